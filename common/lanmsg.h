@@ -1,0 +1,60 @@
+#pragma once
+// The LAN exam messages: "#"-separated text fields, GBK on the wire.
+// Both the exam client and examhost build, split and read them through here.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace lanmsg {
+
+inline constexpr auto kVersion = "10.1";
+inline constexpr int kPieceChars = 300;
+inline constexpr auto kPaperEnd = "$#";
+
+// Client to server.
+QString buildLogin(const QString &admission, const QString &name, const QString &clientVersion,
+                   const QString &reserved = {});
+QString buildGetPaper();
+QString buildContinue();
+QString buildScore(const QString &testKind, const QString &admission, const QString &name,
+                   const QString &elapsed, const QString &right, const QString &wrong,
+                   const QString &accuracy, const QString &speed, const QString &score);
+QString buildQuit(const QString &admission);
+
+// The six restriction words a paper carries, in wire order.
+struct PaperWords {
+    QString lock, sel, pause, start, backspace, checkcode;
+};
+
+// Server to client. LOGINOK carries no lock word.
+QString buildLoginOk(const QString &serverVersion, const QString &greeting, const PaperWords &words);
+QString buildPaperHeader(qint16 minutes, const PaperWords &words);
+
+// "登录成功" when the client's version is not lower than the server's, both read
+// as decimal numbers; otherwise "版本低，请升级".
+QString loginGreeting(const QString &clientVersion, const QString &serverVersion);
+
+// Split at every "#": element 0 is the text before the first "#", element 1 the
+// keyword, then the fields, and the text after the last "#" as the last element.
+QStringList split(const QString &message);
+
+// Field i of a split message, or empty text when the message is shorter.
+QString element(const QStringList &elements, qsizetype i);
+
+// Paper pieces in send order: 300 characters each while more than 300 remain,
+// then the rest (0 to 300 characters) followed by "$#".
+QStringList cutPaper(const QString &text);
+
+// What the client's buffer holds once a transfer ends with "$#".
+struct Paper {
+    QString minutes; // the time field as received
+    PaperWords words;
+    QString text;    // every "$" removed
+};
+// The paper, or nullopt when the server had none prepared (element 9 is "$").
+std::optional<Paper> readPaper(const QString &buffer);
+
+} // namespace lanmsg

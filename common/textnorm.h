@@ -1,0 +1,26 @@
+#pragma once
+// Text steps shared by the article loaders (client) and the paper cleaning
+// (server): each is one pass over the text.
+
+#include <QString>
+#include <QStringView>
+
+namespace textnorm {
+
+// Printable ASCII (U+0021-U+007E) to its full-width form (U+FF01-U+FF5E), the
+// space to U+3000, half-width katakana to full-width katakana (a following
+// half-width voiced or semi-voiced mark joins its base, as Windows does).
+// Everything else is unchanged.
+QString toFullWidth(QStringView text);
+
+// Removes every CR LF pair; lone CRs and LFs stay.
+QString removeCrLf(QStringView text);
+
+// Keeps only the characters whose GBK form is two bytes.
+QString keepDoubleByte(QStringView text);
+
+// Key of a user's daily article counter in [CNT]: the sum of the signed GBK
+// codes of the name's characters, then "S" ("abc" -> "294S", "用" -> "-11325S").
+QString dailyCounterKey(QStringView userName);
+
+} // namespace textnorm
