@@ -1,0 +1,142 @@
+#include "server/core/paperconfig.h"
+
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "common/textnorm.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+struct FlagInfo {
+    const char *key, *checked, *unchecked, *caption;
+};
+
+constexpr FlagInfo kFlags[] = {
+    {"lock", "LOCK", "NOLOCK", "客户端领卷后锁定设置"},
+    {"sel", "ALLOWSEL", "NOSEL", "接受客户端自选文章提交成绩"},
+    {"pause", "NOPAUSE", "ALLOWPAUSE", "开始后禁止暂停和停止"},
+    {"filestart", "FROMRAND", "FROMSTART", "试卷随机起始点"},
+    {"backspace", "NOBACKSPACE", "ALLOWBACKSPACE", "禁用BackSpace键"},
+    {"checkcode", "NOCHECKCODE", "ALLOWCHECKCODE", "禁止反查汉字编码"},
+    {"multi", "ALLOWMULTI", "NOMULTI", "记录同一考生多次成绩"},
+};
+
+const QString kOption = QStringLiteral("OPTION");
+
+} // namespace
+
+QString PaperConfig::checkedWord(Flag f) { return QString::fromLatin1(kFlags[f].checked); }
+QString PaperConfig::uncheckedWord(Flag f) { return QString::fromLatin1(kFlags[f].unchecked); }
+QString PaperConfig::iniKey(Flag f) { return QString::fromLatin1(kFlags[f].key); }
+QString PaperConfig::caption(Flag f) { return QString::fromUtf8(kFlags[f].caption); }
+
+void PaperConfig::load()
+{
+    const QString file = QString::fromLatin1(kFile);
+    // Read as text and converted the way the dialog's time box is, so a
+    // damaged value can neither overflow nor go negative.
+    minutes = parseMinutes(ReadIniText(kOption, QStringLiteral("time"), file, 200));
+    for (int f = 0; f < FlagCount; ++f)
+        words[size_t(f)] = ReadIniText(kOption, iniKey(Flag(f)), file, 200);
+}
+
+lanmsg::PaperWords PaperConfig::paperWords() const
+{
+    return {words[Lock], words[Sel], words[Pause], words[FileStart], words[BackSpace], words[CheckCode]};
+}
+
+PaperConfig::DialogState PaperConfig::dialogState(const DialogState &previous) const
+{
+    DialogState s = previous;
+    if (!text.isEmpty())
+        s.paper = text;
+    s.time = minutes != 0 ? QString::number(minutes) : QStringLiteral("10");
+    for (int f = 0; f < FlagCount; ++f) {
+        const QString &w = words[size_t(f)];
+        if (w == checkedWord(Flag(f)))
+            s.checked[size_t(f)] = true;
+        else if (w == uncheckedWord(Flag(f)))
+            s.checked[size_t(f)] = false;
+    }
+    return s;
+}
+
+qint16 PaperConfig::parseMinutes(const QString &timeBox)
+{
+    const QString t = timeBox.trimmed();
+    qsizetype n = 0;
+    if (n < t.size() && (t[n] == u'-' || t[n] == u'+'))
+        ++n;
+    bool point = false;
+    while (n < t.size() && ((t[n] >= u'0' && t[n] <= u'9') || (t[n] == u'.' && !point))) {
+        point = point || t[n] == u'.';
+        ++n;
+    }
+    bool ok = false;
+    const double v = t.left(n).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return 0;
+    const double r = std::nearbyint(v); // default rounding mode: halves to even
+    if (r < 0)
+        return 0;
+    return r > 32767 ? qint16(32767) : qint16(r);
+}
+
+QString PaperConfig::clean(const QString &box)
+{
+    QString s = textnorm::toFullWidth(box);
+    s.replace(u'\\', QStringLiteral("、"));
+    return textnorm::keepDoubleByte(textnorm::removeCrLf(s));
+}
+
+QString PaperConfig::statusText(const QString &timeBox) const
+{
+    if (text.isEmpty())
+        return notPreparedText();
+    QString time = timeBox;
+    while (time.startsWith(u' '))
+        time.remove(0, 1);
+    return QStringLiteral("试卷已准备， ") + QString::number(text.size()) + QStringLiteral("字，") + time
+           + QStringLiteral("分钟");
+}
+
+QString PaperConfig::confirm(const DialogState &dialog)
+{
+    minutes = parseMinutes(dialog.time);
+    for (int f = 0; f < FlagCount; ++f)
+        words[size_t(f)] = dialog.checked[size_t(f)] ? checkedWord(Flag(f)) : uncheckedWord(Flag(f));
+    const QString file = QString::fromLatin1(kFile);
+    for (int f = 0; f < FlagCount; ++f)
+        WriteIniText(kOption, iniKey(Flag(f)), words[size_t(f)], file);
+    WriteIniText(kOption, QStringLiteral("time"), QString::number(minutes), file);
+    text = clean(dialog.paper);
+    return statusText(dialog.time);
+}
+
+bool PaperConfig::readPaperFile(const QString &path, QString *out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    const QString all = gbk::decode(bytes);
+    QString joined;
+    joined.reserve(all.size());
+    for (QStringView line : QStringView(all).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        for (QStringView piece : line.split(u',')) {
+            piece = piece.trimmed();
+            if (piece.size() >= 2 && piece.front() == u'"' && piece.back() == u'"')
+                piece = piece.mid(1, piece.size() - 2).trimmed();
+            joined += piece;
+        }
+    }
+    *out = joined;
+    return true;
+}

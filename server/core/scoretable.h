@@ -1,0 +1,91 @@
+#pragma once
+// The live score table of an exam: one row per login or result, thirteen text
+// cells per row. A table model, so the server window shows it directly, but
+// without widgets: the headless service and the tests use it as it is.
+//
+// Rows sit behind pointers so inserting at the top and sorting thousands of
+// candidates move pointers, not strings.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class ScoreTable : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        Status = 0, Source, Rank, Admission, Name, Time, Elapsed, Right, Wrong, Accuracy, Speed, Score, Ip,
+        ColumnCount
+    };
+    using Row = std::array<QString, ColumnCount>;
+
+    explicit ScoreTable(QObject *parent = nullptr);
+
+    static QStringList captions();
+    static int widthTwips(int column);
+    static bool isNumericColumn(int column);
+
+    // The connection handling's operations; multiWord is "ALLOWMULTI",
+    // "NOMULTI" or anything else. Each returns whether the candidate now
+    // counts as newly online (LOGIN) or nothing.
+    // LOGIN: true when the online count goes up by one.
+    bool login(const QString &admission, const QString &name, const QString &time, const QString &ip,
+               const QString &multiWord);
+    // SCORE: fields are test kind, admission, name, elapsed, right, wrong,
+    // accuracy, speed, score.
+    void score(const QStringList &fields, const QString &time, const QString &ip, const QString &multiWord);
+    // QUIT: the first row of the candidate becomes "离线".
+    void quit(const QString &admission);
+    // Stopping the service: every row "断线".
+    void markAllDisconnected();
+
+    // Ranking by a numeric column (the "排名" button: column Score, forced descending).
+    void SortList(int column, bool forceDescending);
+    // A click on column header c: numeric columns rank, the others sort as text.
+    void headerClicked(int column);
+    // Number of distinct admission numbers.
+    int GetSum() const;
+    // Removes a row; false when there is no such row.
+    bool removeRow(int row);
+
+    int count() const { return int(m_rows.size()); }
+    const Row &row(int i) const { return *m_rows[size_t(i)]; }
+    QString cell(int row, int column) const { return m_rows[size_t(row)]->at(size_t(column)); }
+
+    bool descending() const { return m_descending; }
+    bool textSorted() const { return m_textSorted; }
+    int textSortColumn() const { return m_textSortColumn; }
+    bool textSortAscending() const { return m_textAscending; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The leading number of a cell as the ranking reads it ("96%" -> 96 in
+    // the accuracy column, "abc" -> 0).
+    static double numericKey(const QString &cell, int column);
+
+private:
+    int findFirst(const QString &admission) const;
+    void insertTop(Row row);
+    void changed(int row);
+    void placeSorted(int row);
+    bool textLess(const Row &a, const Row &b) const;
+    void applyTextSort();
+    void addAdmission(const QString &a);
+    void dropAdmission(const QString &a);
+
+    std::vector<std::unique_ptr<Row>> m_rows;
+    QHash<QString, int> m_admissionCounts;
+    bool m_descending = false; // ranking direction; the first header click flips it to descending
+    bool m_textSorted = false;
+    int m_textSortColumn = 0;
+    bool m_textAscending = true;
+};
