@@ -1,0 +1,129 @@
+"""Practice articles for Files/: our own texts plus Tang and Song poems.
+
+An article is a list of lines; the program joins them, so its length is the
+number of characters without line ends, and it must lie in 300..3000.
+"""
+
+import glob
+import os
+import re
+
+from common import BuildError, write_gbk_lines
+
+MIN_CHARS, MAX_CHARS = 300, 3000
+# Poems are grouped to about a page of practice: long enough for a timed test,
+# short enough to finish in one sitting.
+POEM_TARGET_MIN, POEM_TARGET_MAX = 800, 1500
+POEM_ARTICLES_EACH = 6
+
+ANSI_COLOUR = re.compile(r"\x1b\[[0-9;]*m")
+# Fixes for the fortune files: a katakana middle dot and a few ASCII
+# punctuation marks slipped into the Chinese titles.
+REPLACE = str.maketrans({"・": "·", ",": "，", ".": "。"})
+CN_NUMBERS = "一二三四五六七八九十"
+
+
+def length(lines):
+    return sum(len(line) for line in lines)
+
+
+def check_length(name, lines):
+    n = length(lines)
+    if not MIN_CHARS <= n <= MAX_CHARS:
+        raise BuildError(f"article {name}: {n} characters, must be {MIN_CHARS}..{MAX_CHARS}")
+
+
+def read_own_articles(folder):
+    """data/articles/*.txt: UTF-8, one paragraph a line; blank lines are dropped."""
+    articles = []
+    for path in sorted(glob.glob(os.path.join(folder, "*.txt"))):
+        name = os.path.splitext(os.path.basename(path))[0]
+        with open(path, encoding="utf-8") as f:
+            lines = [line.strip() for line in f if line.strip()]
+        for line in lines:
+            try:
+                line.encode("gbk")
+            except UnicodeEncodeError as e:
+                raise BuildError(f"{path}: {line[e.start]!r} is not in GBK; please rephrase") from e
+        check_length(name, lines)
+        articles.append((name, lines))
+    if len(articles) < 4:
+        raise BuildError(f"{folder}: expected at least 4 articles, found {len(articles)}")
+    return articles
+
+
+def read_poems(path):
+    """Poems of a fortune file as lists of lines: title, author, verses.
+
+    Returns (poems, dropped) where dropped names the poems left out because
+    a character cannot be written in GBK (a practice text with a hole in it
+    would teach nothing).
+    """
+    with open(path, encoding="utf-8") as f:
+        text = ANSI_COLOUR.sub("", f.read())
+    poems, dropped = [], []
+    for entry in re.split(r"^%\n", text, flags=re.MULTILINE):
+        lines = []
+        for raw in entry.splitlines():
+            line = raw.strip(" \t\u3000").translate(REPLACE)
+            if not line:
+                continue
+            if line.startswith(("题目:", "题目：")):
+                line = line[3:]
+            elif line.startswith(("作者:", "作者：")):
+                # Drop the life dates and notes after the name: "柳开（946－999）".
+                line = "作者：" + line[3:].split("（")[0]
+            lines.append(line)
+        if not lines:
+            continue
+        try:
+            "".join(lines).encode("gbk")
+        except UnicodeEncodeError:
+            dropped.append(lines[0])
+            continue
+        poems.append(lines)
+    return poems, dropped
+
+
+def group_poems(poems, count):
+    """Consecutive poems joined into at most `count` articles of fitting length."""
+    articles, current = [], []
+    for poem in poems:
+        if len(articles) == count:
+            break
+        if current and (length(current) + length(poem) > MAX_CHARS
+                        or (length(current) >= POEM_TARGET_MIN
+                            and length(current) + length(poem) > POEM_TARGET_MAX)):
+            articles.append(current)
+            current = []
+        current = current + poem
+    if current and len(articles) < count and length(current) >= MIN_CHARS:
+        articles.append(current)
+    return articles
+
+
+def build_articles(files_dir, own_dir, poem_sources):
+    """Write every article to files_dir as GBK.
+
+    poem_sources: [(fortune file, article name stem), ...].
+    Returns (summary rows (file name, characters), titles of the poems
+    left out, all text).
+    """
+    articles = read_own_articles(own_dir)
+    dropped = []
+    for path, stem in poem_sources:
+        poems, lost = read_poems(path)
+        dropped += lost
+        groups = group_poems(poems, POEM_ARTICLES_EACH)
+        if len(groups) < 2:
+            raise BuildError(f"{path}: only {len(groups)} articles of poems")
+        for i, lines in enumerate(groups):
+            articles.append((f"{stem}（{CN_NUMBERS[i]}）", lines))
+
+    rows, text = [], []
+    for name, lines in articles:
+        check_length(name, lines)
+        write_gbk_lines(os.path.join(files_dir, name + ".txt"), lines)
+        rows.append((name + ".txt", length(lines)))
+        text.extend(lines)
+    return rows, dropped, "".join(text)

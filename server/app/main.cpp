@@ -1,0 +1,30 @@
+// examhost: the LAN exam server. A window by default; --headless runs the
+// service alone (see headless.h).
+#include "server/app/headless.h"
+#include "server/app/windows/frmServer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    // Qt's own event dispatcher costs about half the CPU of the glib one with
+    // a thousand candidates connected; it must be chosen before the application exists.
+    qputenv("QT_NO_GLIB", "1");
+
+    bool headless = false;
+    for (int i = 1; i < argc; ++i)
+        headless = headless || std::strcmp(argv[i], "--headless") == 0;
+
+    if (headless) {
+        QCoreApplication app(argc, argv);
+        return runHeadless(app.arguments());
+    }
+    QApplication app(argc, argv);
+    frmServer window;
+    window.show();
+    return app.exec();
+}
