@@ -28,11 +28,14 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_signalFd[1], &c, 1);
 }
 
-void say(const QString &line)
+// Event lines are buffered (thousands of candidates log thousands of lines);
+// lines a watcher waits for are flushed at once.
+void say(const QString &line, bool flush = false)
 {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (flush)
+        std::fflush(stdout);
 }
 
 void complain(const QString &line)
@@ -117,7 +120,7 @@ int runHeadless(const QStringList &arguments)
         complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error + u')');
         return 1;
     }
-    say(QStringLiteral("listening %1").arg(service.serverPort()));
+    say(QStringLiteral("listening %1").arg(service.serverPort()), true);
     loop.exec();
 
     service.stop();
@@ -163,6 +166,7 @@ int runHeadless(const QStringList &arguments)
             code = 1;
         }
     }
+    std::fflush(stdout);
     ::close(g_signalFd[0]);
     ::close(g_signalFd[1]);
     return code;

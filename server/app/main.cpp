@@ -8,12 +8,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
     // Qt's own event dispatcher costs about half the CPU of the glib one with
     // a thousand candidates connected; it must be chosen before the application exists.
     qputenv("QT_NO_GLIB", "1");
+
+    // One socket per candidate: a large class needs more than the usual 1024 descriptors.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     bool headless = false;
     for (int i = 1; i < argc; ++i)

@@ -73,6 +73,8 @@ double ScoreTable::numericKey(const QString &cell, int column)
 
 int ScoreTable::findFirst(const QString &admission) const
 {
+    if (!m_admissionCounts.contains(admission))
+        return -1;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i]->at(Admission) == admission)
             return int(i);
@@ -111,7 +113,9 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
     // Counts the candidate online once, however many of their rows the walk
     // passes: only when none of them was online already.
     bool wasOnline = false;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    // A candidate the table has never seen needs no walk (the usual login).
+    const bool known = m_admissionCounts.contains(admission);
+    for (size_t i = 0; known && i < m_rows.size(); ++i) {
         Row &r = *m_rows[i];
         if (r[Admission] != admission)
             continue;
@@ -158,7 +162,8 @@ void ScoreTable::score(const QStringList &f, const QString &time, const QString 
         r[Score] = field(8);
         r[Ip] = ip;
     };
-    for (size_t i = 0; i < m_rows.size(); ++i) {
+    const bool known = m_admissionCounts.contains(admission);
+    for (size_t i = 0; known && i < m_rows.size(); ++i) {
         Row &r = *m_rows[i];
         if (r[Admission] != admission)
             continue;
