@@ -1,0 +1,104 @@
+#pragma once
+// What the practice engine needs from the desktop. The main window implements
+// these; tests replace them with fakes that record the calls in order.
+// Every call is synchronous: a modal box or dialog returns when it is closed.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace engine {
+
+enum class MsgIcon { None, Information, Warning, Error };
+
+// The timers the window owns. The engine says when each one runs; the window
+// calls the matching tick handler of PracticeEngine when it fires.
+enum class Timer {
+    Clock,        // Timer1, 1000 ms
+    Substitution, // tmrDel, 10000 ms
+    Hint,         // tmrWord, 2000 ms
+    LoadFile,     // tmrLoadFile, 10 ms, one-shot
+};
+
+struct ResultView {
+    QString heading;  // lblInfo
+    QString score;    // lblScore
+    QString remark;   // lblRemark
+    QString rankHint; // lblRank
+};
+
+// One finished test as the record store keeps it (the store adds its own time).
+struct TestRecord {
+    QString elapsed; // txtRealTime
+    QString score;   // txtScore
+    QString speed;   // txtSpeed
+    QString right;   // txtRight
+    QString wrong;   // txtWrong
+    QString rate;    // txtRate
+    QString article; // status panel 4
+};
+
+class MessagePort {
+public:
+    virtual ~MessagePort() = default;
+    virtual void showMessage(const QString &text, MsgIcon icon, const QString &title) = 0;
+};
+
+class ResultPort {
+public:
+    virtual ~ResultPort() = default;
+    // frmScore, modal over the main window.
+    virtual void showResult(const ResultView &result) = 0;
+    virtual void storeRecord(const TestRecord &record) = 0;
+    // The SCORE message over the exam connection. False with the system's
+    // description in *error when the connection is broken.
+    virtual bool sendScore(const QString &message, QString *error) = 0;
+};
+
+class SoundPort {
+public:
+    virtual ~SoundPort() = default;
+    virtual void playRightKey() = 0; // rewind and play
+    virtual void playWrongKey() = 0;
+    virtual void closeRightKey() = 0;
+    virtual void closeWrongKey() = 0;
+    virtual void closeMusic() = 0;
+    virtual void playEndSound() = 0; // rewind and play
+    virtual void playMusic() = 0;
+    virtual void pauseMusic() = 0;
+    virtual void openMusic() = 0; // the background-music opening after a load
+};
+
+class WindowPort {
+public:
+    virtual ~WindowPort() = default;
+    virtual void setTimerEnabled(Timer timer, bool enabled) = 0;
+    virtual void focusInput() = 0;
+    virtual void processEvents() = 0;
+    virtual void setBusyCursor(bool busy) = 0;
+    // frmAuthor; the window hides itself until the credits are clicked.
+    virtual void showCredits() = 0;
+    virtual void openArticleChooser() = 0;
+    // frmTime, modal: the text of its number box when "确定" was pressed,
+    // nothing when it was closed another way.
+    virtual std::optional<QString> askTime(const QString &initial) = 0;
+};
+
+class ClockPort {
+public:
+    virtual ~ClockPort() = default;
+    virtual QDateTime now() = 0;
+    // Uniform in [0, 1), freshly seeded from the clock by the real one.
+    virtual double random() = 0;
+};
+
+struct Ports {
+    MessagePort *messages = nullptr;
+    ResultPort *results = nullptr;
+    SoundPort *sounds = nullptr;
+    WindowPort *window = nullptr;
+    ClockPort *clock = nullptr;
+};
+
+} // namespace engine

@@ -1,0 +1,134 @@
+#include "client/engine/scoring.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace scoring {
+
+double leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    bool point = false;
+    while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || (text[i] == u'.' && !point))) {
+        point = point || text[i] == u'.';
+        ++i;
+    }
+    bool ok = false;
+    const double v = text.sliced(start, i - start).toString().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+qint16 toInt16(double value)
+{
+    const double r = std::nearbyint(value); // default rounding mode: ties to even
+    if (r > std::numeric_limits<qint16>::max())
+        return std::numeric_limits<qint16>::max();
+    if (r < std::numeric_limits<qint16>::min())
+        return std::numeric_limits<qint16>::min();
+    return qint16(r);
+}
+
+qint16 accuracy(qint64 right, qint64 wrong)
+{
+    if (right + wrong == 0)
+        return 0;
+    return toInt16(double(right) / double(right + wrong) * 100.0);
+}
+
+QString rateText(qint16 accuracy) { return QString::number(accuracy) + u'%'; }
+
+float roundScore(double value)
+{
+    // Round the decimal digits the value prints as (15 significant), not its
+    // binary form, so 1.05 goes up to 1.1 as the format does.
+    if (!std::isfinite(value))
+        return 0.0f;
+    const double mag = std::fabs(value);
+    int decimals = 14;
+    if (mag >= 1.0)
+        decimals = std::max(1, 14 - int(std::floor(std::log10(mag))));
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, mag);
+    QString digits = QString::fromLatin1(buf);
+    const qsizetype dot = digits.indexOf(u'.');
+    QString whole = digits.left(dot);
+    const QString frac = digits.mid(dot + 1);
+    qint64 tenths = whole.toLongLong() * 10 + (frac.isEmpty() ? 0 : frac[0].digitValue());
+    if (frac.size() > 1 && frac[1].digitValue() >= 5)
+        ++tenths;
+    const double r = double(tenths) / 10.0;
+    return float(value < 0 ? -r : r);
+}
+
+QString shortest(float value)
+{
+    // Seven significant digits is what a single holds; 'g' drops trailing zeros.
+    return QString::number(double(value), 'g', 7);
+}
+
+QString scoreText(float value) { return shortest(value) + QStringLiteral("分"); }
+
+QString speedText(qint32 speed) { return QString::number(speed) + QStringLiteral("字/分钟"); }
+
+QString elapsedText(int minutesLeft, int secondsLeft, int limitMinutes)
+{
+    int minutes = limitMinutes - minutesLeft - 1;
+    QString seconds;
+    if (secondsLeft == 0) {
+        minutes = limitMinutes - minutesLeft;
+        seconds = QStringLiteral("00");
+    } else {
+        const int s = 60 - secondsLeft;
+        seconds = (s < 10 ? QStringLiteral("0") : QString()) + QString::number(s);
+    }
+    return QString::number(minutes) + QStringLiteral("分") + seconds + QStringLiteral("秒");
+}
+
+TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 right, qint64 wrong)
+{
+    const int remaining = minutesLeft * 60 + secondsLeft;
+    float elapsed = float(limitMinutes - remaining / 60.0);
+    if (elapsed == 0.0f)
+        elapsed = 1.0f;
+    TickFigures f;
+    const double speed = std::nearbyint(double(right + wrong) / double(elapsed));
+    f.speed = speed > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
+              : speed < std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::min()
+                                                           : qint32(speed);
+    f.score = roundScore(double(right) / double(elapsed));
+    f.elapsed = elapsedText(minutesLeft, secondsLeft, limitMinutes);
+    return f;
+}
+
+bool isValidRate(const QString &rateBox) { return leadingNumber(QStringView(rateBox).chopped(rateBox.isEmpty() ? 0 : 1)) >= 50.0; }
+
+QString heading(bool normalEnd)
+{
+    return normalEnd ? QStringLiteral("考试结束，您的成绩是：") : QStringLiteral("考试终止，您的成绩是：");
+}
+
+QString remark(float v)
+{
+    if (v < 30)
+        return QStringLiteral("革命尚未成功，同志还需努力！");
+    if (v < 50)
+        return QStringLiteral("欲穷千里目，更上一层楼！");
+    if (v < 70)
+        return QStringLiteral("放眼望百川，扬鞭追落霞！");
+    if (v < 100)
+        return QStringLiteral("此时此速，为风驰电掣者也！");
+    return QStringLiteral("你是神行太保戴宗？呵呵！");
+}
+
+QString rankHint(int articleSource, bool normalEnd)
+{
+    return articleSource == 1 && normalEnd ? QStringLiteral("点击“排名”按钮，看看你在全国排第几名？") : QString();
+}
+
+} // namespace scoring
