@@ -1,0 +1,435 @@
+#include "server/app/windows/frmServer.h"
+
+#include "common/programfolder.h"
+#include "server/app/windows/ServerPrompts.h"
+#include "server/app/windows/frmPaper.h"
+#include "server/app/windows/frmPort.h"
+#include "server/core/examservice.h"
+#include "server/core/paperconfig.h"
+#include "server/core/portrules.h"
+#include "server/core/scoreexport.h"
+#include "server/core/scoretable.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QNetworkInterface>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// One status bar panel: a sunken box that shows as much of its text as fits
+// and the whole text as a tooltip. All four take equal shares of the bar.
+class StatusPanel : public QFrame {
+public:
+    explicit StatusPanel(QWidget *parent) : QFrame(parent)
+    {
+        setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QString text() const { return m_text; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+        setToolTip(text);
+        update();
+    }
+    QSize sizeHint() const override { return {0, fontMetrics().height() + 6}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(4, 0, -4, 0);
+        p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
+    }
+
+private:
+    QString m_text;
+};
+
+namespace {
+
+const QString kZuveTitle = QStringLiteral("Zuve");
+const QString kDeleteTitle = QStringLiteral("Quillmoor");
+const QString kExportTitle = QStringLiteral("RiverOak");
+
+QPushButton *button(const char *name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLabel *label(const char *name, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+} // namespace
+
+frmServer::frmServer(QWidget *parent) : frmServer(nullptr, parent) {}
+
+frmServer::frmServer(ServerPrompts *prompts, QWidget *parent)
+    : QMainWindow(parent), cmdRun(button("cmdRun", startText(), this)),
+      cmdPaper(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
+      cmdPort(button("cmdPort", QStringLiteral("高级"), this)),
+      cmdScore(button("cmdScore", QStringLiteral("排名"), this)),
+      cmdDel(button("cmdDel", QStringLiteral("删除"), this)),
+      cmdExport(button("cmdExport", QStringLiteral("导出"), this)), lblIP(label("lblIP", this)),
+      lblPort(label("lblPort", this)), ListView1(new QTableView(this)), lblBusy(label("lblBusy", this)),
+      m_ownPrompts(prompts ? nullptr : std::make_unique<DesktopPrompts>()),
+      m_prompts(prompts ? prompts : m_ownPrompts.get()), m_table(new ScoreTable(this)),
+      m_paper(std::make_unique<PaperConfig>()), m_service(new ExamService(m_table, m_paper.get(), this)),
+      m_workbook(new scoreexport::WorkbookExport(this)),
+      m_workbookAvailable([] { return scoreexport::WorkbookExport::available(); })
+{
+    setObjectName(QStringLiteral("frmServer"));
+    build();
+    startUp();
+}
+
+frmServer::~frmServer() = default;
+
+void frmServer::build()
+{
+    setWindowTitle(caption());
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+
+    // Buttons on the left, the address the candidates need on the right.
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdRun, cmdPaper, cmdPort, cmdScore, cmdDel, cmdExport})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    // The run button flips between two captions; keep its width steady.
+    cmdRun->setMinimumWidth(cmdRun->fontMetrics().horizontalAdvance(stopText()) + 32);
+
+    auto *address = new QGroupBox(this);
+    auto *grid = new QGridLayout(address);
+    grid->addWidget(new QLabel(QStringLiteral("服务器IP"), address), 0, 0);
+    grid->addWidget(lblIP, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("端口号"), address), 0, 2);
+    grid->addWidget(lblPort, 0, 3);
+    grid->setColumnMinimumWidth(1, lblIP->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")));
+    grid->setColumnMinimumWidth(3, lblPort->fontMetrics().horizontalAdvance(QStringLiteral("99999")));
+    grid->setHorizontalSpacing(10);
+    lblIP->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel *l : {lblIP, lblPort}) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    auto *hint = new QLabel(QStringLiteral("请于所有客户端软件开启前启动服务"), address);
+    hint->setObjectName(QStringLiteral("lblHint"));
+    grid->addWidget(hint, 0, 4);
+    grid->setColumnStretch(4, 1);
+    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette hintPalette = hint->palette();
+    hintPalette.setColor(QPalette::WindowText, QColor(0xb0, 0x20, 0x20));
+    hint->setPalette(hintPalette);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(buttons);
+    top->addWidget(address, 1);
+
+    // The score table: read-only rows, sorted only by the table's own rules.
+    ListView1->setModel(m_table);
+    ListView1->setSortingEnabled(false);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setWordWrap(false);
+    ListView1->setShowGrid(false);
+    ListView1->setFrameShape(QFrame::NoFrame);
+    ListView1->setTextElideMode(Qt::ElideRight);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
+    QPalette tablePalette = ListView1->palette();
+    tablePalette.setColor(QPalette::Base, Qt::white);
+    tablePalette.setColor(QPalette::Text, Qt::black);
+    ListView1->setPalette(tablePalette);
+    QHeaderView *header = ListView1->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (int c = 0; c < ScoreTable::ColumnCount; ++c)
+        header->resizeSection(c, ScoreTable::widthTwips(c) / 15);
+    connect(header, &QHeaderView::sectionClicked, m_table, &ScoreTable::headerClicked);
+
+    auto *tableFrame = new QFrame(this);
+    tableFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto *tableLayout = new QVBoxLayout(tableFrame);
+    tableLayout->setContentsMargins(1, 1, 1, 1);
+    tableLayout->addWidget(ListView1);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(tableFrame, 1);
+    setCentralWidget(central);
+
+    const QString initial[] = {m_service->panel1Text(), PaperConfig::notPreparedText(), stoppedText(),
+                               QStringLiteral("点击各列头可以按该列排序")};
+    for (int i = 0; i < 4; ++i) {
+        m_panels[size_t(i)] = new StatusPanel(statusBar());
+        m_panels[size_t(i)]->setObjectName(QStringLiteral("panel%1").arg(i + 1));
+        m_panels[size_t(i)]->setText(initial[i]);
+        statusBar()->addWidget(m_panels[size_t(i)], 1);
+    }
+
+    lblBusy->setParent(central);
+    lblBusy->setText(scoreexport::busyText());
+    lblBusy->setAlignment(Qt::AlignCenter);
+    lblBusy->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    lblBusy->setLineWidth(2);
+    lblBusy->setAutoFillBackground(true);
+    lblBusy->setMargin(24);
+    lblBusy->hide();
+
+    connect(cmdRun, &QPushButton::clicked, this, [this] {
+        if (m_service->isListening())
+            stopService();
+        else
+            startService();
+    });
+    connect(cmdPaper, &QPushButton::clicked, this, &frmServer::openPaperDialog);
+    connect(cmdPort, &QPushButton::clicked, this, &frmServer::openPortDialog);
+    connect(cmdScore, &QPushButton::clicked, this, &frmServer::rankScores);
+    connect(cmdDel, &QPushButton::clicked, this, &frmServer::deleteSelected);
+    connect(cmdExport, &QPushButton::clicked, this, &frmServer::exportScores);
+    connect(m_service, &ExamService::panel1Changed, this, [this](const QString &t) { setStatus(1, t); });
+    connect(m_service, &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
+    connect(m_workbook, &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
+
+    m_paperDialog = new frmPaper(m_paper.get(), m_prompts, this);
+    connect(m_paperDialog, &frmPaper::confirmed, this, [this](const QString &t) { setStatus(2, t); });
+
+    // Wide enough for every column at its set width.
+    int columns = 0;
+    for (int c = 0; c < ScoreTable::ColumnCount; ++c)
+        columns += ScoreTable::widthTwips(c) / 15;
+    resize(std::max(columns + 40, sizeHint().width()), 560);
+}
+
+void frmServer::startUp()
+{
+    m_paper->load();
+    const auto port = portrules::startupPort(portrules::readStored());
+    if (port.writeBack)
+        portrules::writeStored(QString::number(portrules::kDefaultPort));
+    lblIP->setText(localIPv4());
+    lblPort->setText(QString::number(port.port));
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+QString frmServer::localIPv4()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : interfaces) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &e : i.addressEntries()) {
+            const QHostAddress a = e.ip();
+            if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal())
+                return a.toString();
+        }
+    }
+    return QStringLiteral("127.0.0.1");
+}
+
+QString frmServer::statusText(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? m_panels[size_t(panel - 1)]->text() : QString();
+}
+
+void frmServer::setStatus(int panel, const QString &text) { m_panels[size_t(panel - 1)]->setText(text); }
+
+QString frmServer::startFailedText(const QString &description)
+{
+    return QStringLiteral("端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。")
+           + QStringLiteral("\r\n") + description;
+}
+
+QString frmServer::deleteFailedText(const QString &description)
+{
+    return QStringLiteral("成绩表已空！") + QStringLiteral("\r\n") + description;
+}
+
+void frmServer::startService()
+{
+    // The stored port is read again at every start: the port dialog only
+    // writes svr.cfg, and an edited file counts too.
+    const QString stored = portrules::readStored();
+    const auto port = portrules::startupPort(stored);
+    QString error;
+    if (port.writeBack) {
+        error = stored.trimmed().isEmpty() ? QStringLiteral("svr.cfg 中没有端口号。")
+                                           : QStringLiteral("端口号“%1”无效。").arg(stored);
+    } else if (m_service->start(port.port, &error)) {
+        lblPort->setText(QString::number(m_service->serverPort()));
+        setStatus(3, runningText());
+        cmdRun->setText(stopText());
+        return;
+    }
+    m_prompts->message(this, ServerPrompts::Icon::Error, appTitle(), startFailedText(error));
+}
+
+void frmServer::stopService()
+{
+    if (m_service->connectionCount() > 0
+        && !m_prompts->askYesNo(this, ServerPrompts::Icon::Question, kZuveTitle, stopQuestion()))
+        return;
+    m_service->stop();
+    cmdRun->setText(startText());
+    setStatus(3, stoppedText());
+}
+
+void frmServer::rankScores() { m_table->SortList(ScoreTable::Score, true); }
+
+void frmServer::deleteSelected()
+{
+    if (m_table->count() == 0)
+        return;
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        m_prompts->message(this, ServerPrompts::Icon::Error, kDeleteTitle,
+                           deleteFailedText(QStringLiteral("没有选中要删除的行。")));
+        return;
+    }
+    m_table->removeRow(rows.first().row());
+    m_service->tableRowsChanged();
+    ListView1->setFocus();
+}
+
+void frmServer::openPaperDialog() { m_paperDialog->exec(); }
+
+void frmServer::openPortDialog()
+{
+    frmPort dialog(m_prompts, this);
+    connect(&dialog, &frmPort::portStored, this, [this](int port) { lblPort->setText(QString::number(port)); });
+    dialog.exec();
+}
+
+void frmServer::exportScores()
+{
+    if (m_workbook->isRunning())
+        return;
+    const QString path = m_prompts->saveFileName(
+        this, QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
+        QStringLiteral("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
+    if (path.isEmpty())
+        return;
+    m_exportPath = path;
+    switch (scoreexport::formatFor(path)) {
+    case scoreexport::Format::Xls:
+        exportWorkbook(path);
+        break;
+    case scoreexport::Format::Csv:
+        exportPlain(path, true);
+        break;
+    case scoreexport::Format::Txt:
+        exportPlain(path, false);
+        break;
+    case scoreexport::Format::None:
+        break;
+    }
+}
+
+void frmServer::exportWorkbook(const QString &path)
+{
+    if (!m_workbookAvailable()) {
+        offerPlainFormats(path, QStringLiteral("未找到 LibreOffice Calc。"));
+        return;
+    }
+    // The workbook takes a second or more; the window keeps serving
+    // candidates meanwhile, and a second export waits for this one.
+    m_workbookPath = path;
+    cmdExport->setEnabled(false);
+    placeBusyPanel();
+    lblBusy->show();
+    lblBusy->raise();
+    m_workbook->start(*m_table, programfolder::file(QStringLiteral("templet.dll")), path);
+}
+
+void frmServer::workbookFinished(bool ok, const QString &error)
+{
+    lblBusy->hide();
+    cmdExport->setEnabled(true);
+    if (ok)
+        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
+    else
+        offerPlainFormats(m_workbookPath, error);
+}
+
+void frmServer::offerPlainFormats(const QString &path, const QString &description)
+{
+    switch (m_prompts->askYesNoCancel(this, ServerPrompts::Icon::Information, kExportTitle,
+                                      scoreexport::xlsFailedText(description))) {
+    case ServerPrompts::Answer::Yes:
+        exportPlain(path, true);
+        break;
+    case ServerPrompts::Answer::No:
+        exportPlain(path, false);
+        break;
+    case ServerPrompts::Answer::Cancel:
+        break;
+    }
+}
+
+void frmServer::exportPlain(const QString &path, bool csv)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QString written, error;
+    const bool ok = csv ? scoreexport::writeCsv(*m_table, path, now, &written, &error)
+                        : scoreexport::writeTxt(*m_table, path, now, &written, &error);
+    m_exportPath = written;
+    if (ok)
+        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle,
+                           csv ? scoreexport::csvDoneText() : scoreexport::txtDoneText());
+    else
+        m_prompts->message(this, ServerPrompts::Icon::Error, kExportTitle, written + QStringLiteral("\r\n") + error);
+}
+
+void frmServer::placeBusyPanel()
+{
+    QWidget *area = centralWidget();
+    lblBusy->adjustSize();
+    lblBusy->move((area->width() - lblBusy->width()) / 2, (area->height() - lblBusy->height()) / 2);
+}
+
+void frmServer::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (lblBusy->isVisible())
+        placeBusyPanel();
+}
+
+void frmServer::closeEvent(QCloseEvent *event)
+{
+    if (!m_prompts->askYesNo(this, ServerPrompts::Icon::Question, appTitle(), closeQuestion())) {
+        event->ignore();
+        return;
+    }
+    // Candidates see their connection end now, not when the process is torn down.
+    if (m_service->isListening())
+        m_service->stop();
+    event->accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The exam server's window. It owns the score table, the paper and the
+// service, and only binds them to buttons, labels, the table view and the
+// status bar; every step itself lives in server/core.
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class ExamService;
+class PaperConfig;
+class QLabel;
+class QPushButton;
+class QTableView;
+class ScoreTable;
+class ServerPrompts;
+class frmPaper;
+class StatusPanel;
+
+namespace scoreexport {
+class WorkbookExport;
+}
+
+class frmServer : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmServer(QWidget *parent = nullptr);
+    // prompts is not owned; it must outlive the window.
+    explicit frmServer(ServerPrompts *prompts, QWidget *parent = nullptr);
+    ~frmServer() override;
+
+    QPushButton *const cmdRun;
+    QPushButton *const cmdPaper;
+    QPushButton *const cmdPort;
+    QPushButton *const cmdScore;
+    QPushButton *const cmdDel;
+    QPushButton *const cmdExport;
+    QLabel *const lblIP;
+    QLabel *const lblPort;
+    QTableView *const ListView1;
+    // The workbook export's "please wait" panel; hidden unless one runs.
+    QLabel *const lblBusy;
+
+    // Status panels 1 to 4, as set (the panels elide what does not fit).
+    QString statusText(int panel) const;
+
+    ScoreTable &scoreTable() { return *m_table; }
+    PaperConfig &paperConfig() { return *m_paper; }
+    ExamService &service() { return *m_service; }
+    frmPaper *paperDialog() const { return m_paperDialog; }
+    QString exportPath() const { return m_exportPath; }
+    // Whether the workbook export can run here; tests replace the check.
+    void setWorkbookCheck(std::function<bool()> check) { m_workbookAvailable = std::move(check); }
+
+    static QString appTitle() { return QStringLiteral("青禾打字通服务端"); }
+    static QString caption() { return QStringLiteral("青禾打字通服务端 10.1 (2014.4.14)"); }
+    static QString startText() { return QStringLiteral("启动服务"); }
+    static QString stopText() { return QStringLiteral("停止服务"); }
+    static QString runningText() { return QStringLiteral("服务已启动"); }
+    static QString stoppedText() { return QStringLiteral("服务未启动"); }
+    static QString stopQuestion() { return QStringLiteral("停止服务后将与所有客户端断开连接，确定要继续吗？"); }
+    static QString closeQuestion() { return QStringLiteral("是否退出服务端?"); }
+    static QString startFailedText(const QString &description);
+    static QString deleteFailedText(const QString &description);
+    // The machine's own IPv4 address as candidates reach it.
+    static QString localIPv4();
+
+    void startService();
+    void stopService();
+    void rankScores();
+    void deleteSelected();
+    void exportScores();
+    void openPaperDialog();
+    void openPortDialog();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void startUp();
+    void setStatus(int panel, const QString &text);
+    void placeBusyPanel();
+    void exportWorkbook(const QString &path);
+    void workbookFinished(bool ok, const QString &error);
+    void offerPlainFormats(const QString &path, const QString &description);
+    void exportPlain(const QString &path, bool csv);
+
+    std::unique_ptr<ServerPrompts> m_ownPrompts;
+    ServerPrompts *m_prompts;
+    ScoreTable *m_table;
+    std::unique_ptr<PaperConfig> m_paper;
+    ExamService *m_service;
+    scoreexport::WorkbookExport *m_workbook;
+    frmPaper *m_paperDialog = nullptr;
+    std::array<StatusPanel *, 4> m_panels{};
+    QString m_exportPath;
+    QString m_workbookPath;
+    std::function<bool()> m_workbookAvailable;
+};

@@ -1,0 +1,645 @@
+// The server's windows on the real score table, paper and service, with real
+// sockets on 127.0.0.1 and real files in a temporary program folder.
+#include "fakeprompts.h"
+#include "support/qtprint.h"
+
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "common/lanmsg.h"
+#include "common/programfolder.h"
+#include "server/app/windows/frmPaper.h"
+#include "server/app/windows/frmPort.h"
+#include "server/app/windows/frmServer.h"
+#include "server/core/examservice.h"
+#include "server/core/paperconfig.h"
+#include "server/core/scoreexport.h"
+#include "server/core/scoretable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+using Icon = ServerPrompts::Icon;
+using Answer = ServerPrompts::Answer;
+
+QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+// Runs fn on the dialog once it is the active modal window, then closes it if
+// fn left it open, so a failing check never leaves the test inside exec().
+template <class Dialog>
+void onModal(std::function<void(Dialog *)> fn, bool *ran)
+{
+    *ran = false;
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, fn, ran] {
+        auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        *ran = true;
+        fn(d);
+        if (d->isVisible())
+            d->reject();
+    });
+    timer->start();
+}
+
+QString cfg() { return programfolder::file(QStringLiteral("svr.cfg")); }
+QString storedPort() { return ini::readText(cfg(), u"SVR", u"port"); }
+void storePort(const QString &text) { ini::writeText(cfg(), u"SVR", u"port", text); }
+
+QStringList statuses(const ScoreTable &t)
+{
+    QStringList l;
+    for (int r = 0; r < t.count(); ++r)
+        l << t.cell(r, ScoreTable::Status);
+    return l;
+}
+
+QStringList column(const ScoreTable &t, int c)
+{
+    QStringList l;
+    for (int r = 0; r < t.count(); ++r)
+        l << t.cell(r, c);
+    return l;
+}
+
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
+}
+
+class ServerWindow : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakePrompts prompts;
+    std::unique_ptr<frmServer> w;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        programfolder::setPath(dir.path());
+    }
+    void TearDown() override
+    {
+        w.reset();
+        programfolder::clearOverride();
+    }
+    // The window as a school starts it; port: what svr.cfg holds before.
+    void open(const QString &port = {})
+    {
+        if (!port.isNull())
+            storePort(port);
+        w = std::make_unique<frmServer>(&prompts);
+        w->setWorkbookCheck([] { return false; });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void openListening()
+    {
+        open(QString::number(freePort()));
+        w->cmdRun->click();
+        ASSERT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+    }
+};
+
+TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
+{
+    open();
+    EXPECT_EQ(w->windowTitle(), u("青禾打字通服务端 10.1 (2014.4.14)"));
+    EXPECT_EQ(w->statusText(1), u("总人数:0  在线人数:0"));
+    EXPECT_EQ(w->statusText(2), u("试卷未准备"));
+    EXPECT_EQ(w->statusText(3), u("服务未启动"));
+    EXPECT_EQ(w->statusText(4), u("点击各列头可以按该列排序"));
+    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+    EXPECT_FALSE(w->service().isListening()) << "the operator starts the service, not the start-up";
+    EXPECT_FALSE(QHostAddress(w->lblIP->text()).isNull()) << w->lblIP->text().toStdString();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // Four panels of equal width.
+    QList<int> widths;
+    for (int i = 1; i <= 4; ++i)
+        widths << w->findChild<QWidget *>(QStringLiteral("panel%1").arg(i))->width();
+    EXPECT_LE(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
+
+    QHeaderView *h = w->ListView1->horizontalHeader();
+    EXPECT_EQ(h->sectionSize(ScoreTable::Time), 1900 / 15);
+    EXPECT_EQ(h->sectionSize(ScoreTable::Rank), 600 / 15);
+    EXPECT_EQ(w->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(w->ListView1->isSortingEnabled());
+}
+
+TEST_F(ServerWindow, StartUpRepairsAMissingOrAbsurdPort)
+{
+    struct Case {
+        const char *stored; // nullptr: no svr.cfg at all
+        const char *shown, *after;
+    } cases[] = {
+        {nullptr, "5000", "5000"}, {"", "5000", "5000"},         {"abc", "5000", "5000"},
+        {"0", "5000", "5000"},     {"99999", "5000", "5000"},    {"99998", "99998", "99998"},
+        {"6001", "6001", "6001"},  {"6000.5", "6000", "6000.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no file)");
+        QFile::remove(cfg());
+        open(c.stored ? u(c.stored) : QString());
+        EXPECT_EQ(w->lblPort->text(), u(c.shown));
+        EXPECT_EQ(storedPort(), u(c.after));
+        w.reset();
+    }
+    QFile f(cfg());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[SVR]"));
+}
+
+TEST_F(ServerWindow, StartAndStopWithoutCandidatesAskNothing)
+{
+    const int port = freePort();
+    open(QString::number(port));
+    w->cmdRun->click();
+    EXPECT_EQ(w->statusText(3), u("服务已启动"));
+    EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
+    ASSERT_TRUE(w->service().isListening());
+    EXPECT_EQ(w->service().serverPort(), port);
+
+    w->cmdRun->click();
+    EXPECT_FALSE(w->service().isListening());
+    EXPECT_EQ(w->statusText(3), u("服务未启动"));
+    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    // The same port again: a stop really let it go.
+    w->cmdRun->click();
+    EXPECT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+}
+
+TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
+{
+    openListening();
+    QTcpSocket candidate;
+    candidate.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    ASSERT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::ConnectedState; }));
+    candidate.write(gbk::encode(lanmsg::buildLogin(u("A01"), u("张三"), u("10.1"))));
+    ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); })) << w->statusText(1).toStdString();
+
+    prompts.yesNo = {false};
+    w->cmdRun->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, u("停止服务后将与所有客户端断开连接，确定要继续吗？"));
+    EXPECT_EQ(prompts.shown[0].title, u("Zuve"));
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Question);
+    EXPECT_TRUE(w->service().isListening());
+    EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
+    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("在线")});
+
+    prompts.yesNo = {true};
+    w->cmdRun->click();
+    EXPECT_FALSE(w->service().isListening());
+    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("断线")});
+    EXPECT_EQ(w->statusText(1), u("总人数:1  在线人数:0"));
+    EXPECT_EQ(w->statusText(3), u("服务未启动"));
+    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+    EXPECT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(ServerWindow, AStartThatCannotListenShowsThePortMessageAndCanBeRetried)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
+    const QString busy = QString::number(occupant.serverPort());
+    const QString prefix =
+        u("端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。\r\n");
+
+    open(QString::number(freePort()));
+    // Written after start-up, as the port dialog or an editor would.
+    for (const QString &stored : {u("99999"), u("65536"), u("70000"), u("abc"), QString(), busy}) {
+        SCOPED_TRACE(stored.toStdString());
+        prompts.shown.clear();
+        storePort(stored);
+        w->cmdRun->click();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
+        EXPECT_TRUE(prompts.shown[0].text.startsWith(prefix)) << prompts.shown[0].text.toStdString();
+        EXPECT_GT(prompts.shown[0].text.size(), prefix.size()) << "the system's description follows";
+        EXPECT_FALSE(w->service().isListening());
+        EXPECT_TRUE(w->cmdRun->isEnabled());
+        EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+        EXPECT_EQ(w->statusText(3), u("服务未启动"));
+    }
+
+    prompts.shown.clear();
+    const int good = freePort();
+    storePort(QString::number(good));
+    w->cmdRun->click();
+    EXPECT_TRUE(w->service().isListening());
+    EXPECT_EQ(w->lblPort->text(), QString::number(good));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(ServerWindow, PortDialogStoresAcceptedPortsAndKeepsRejectedOnesOpen)
+{
+    open(u("6002"));
+    bool ran = false;
+    onModal<frmPort>(
+        [&](frmPort *d) {
+            EXPECT_EQ(d->windowTitle(), u("端口号"));
+            EXPECT_EQ(d->txtPort->text(), u("6002"));
+            EXPECT_EQ(d->txtPort->selectedText(), u("6002"));
+
+            for (const char *bad : {"", "0", "00000", "123456"}) {
+                SCOPED_TRACE(bad);
+                prompts.shown.clear();
+                d->txtPort->setText(u(bad));
+                d->cmdOK->click();
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_EQ(prompts.lastText(), u("端口范围不符合要求！"));
+                EXPECT_EQ(d->txtPort->selectedText(), u(bad));
+                EXPECT_EQ(storedPort(), u("6002"));
+            }
+
+            // Only digits get typed in.
+            d->txtPort->clear();
+            QTest::keyClicks(d->txtPort, "9a9-9 .99");
+            EXPECT_EQ(d->txtPort->text(), u("99999"));
+            prompts.shown.clear();
+            d->cmdOK->click();
+            EXPECT_FALSE(d->isVisible());
+            EXPECT_EQ(prompts.lastText(), u("设置完成，请尝试启动服务。"));
+        },
+        &ran);
+    w->cmdPort->click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(storedPort(), u("99999"));
+    EXPECT_EQ(w->lblPort->text(), u("99999"));
+
+    // Closing the dialog without "确定" changes nothing.
+    onModal<frmPort>([&](frmPort *d) { d->txtPort->setText(u("7000")); }, &ran);
+    w->cmdPort->click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(storedPort(), u("99999"));
+    EXPECT_EQ(w->lblPort->text(), u("99999"));
+}
+
+TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
+{
+    open();
+    bool ran = false;
+    onModal<frmPaper>(
+        [&](frmPaper *d) {
+            EXPECT_EQ(d->windowTitle(), u("试卷"));
+            EXPECT_EQ(d->txtTime->text(), u("10"));
+            for (int f = 0; f < PaperConfig::FlagCount; ++f)
+                EXPECT_FALSE(d->box(PaperConfig::Flag(f))->isChecked());
+            EXPECT_EQ(d->lblSum->text(), u("字数：0"));
+            d->txtPaper->setPlainText(u("Hello, 世界#1$\r\n第二行"));
+            EXPECT_EQ(d->lblSum->text(), PaperConfig::countText(d->txtPaper->toPlainText().size()));
+            d->txtTime->setText(u(" 12"));
+            d->chkMulti->setChecked(true);
+            d->chkSel->setChecked(true);
+            d->cmdOK->click();
+        },
+        &ran);
+    w->cmdPaper->click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
+    EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
+    EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"lock"), u("NOLOCK"));
+    EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"time"), u("12"));
+
+    // Reopened: the stored paper, time and boxes; cancelling keeps them all.
+    onModal<frmPaper>(
+        [&](frmPaper *d) {
+            EXPECT_EQ(d->txtPaper->toPlainText(), u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
+            EXPECT_EQ(d->txtTime->text(), u("12"));
+            EXPECT_TRUE(d->chkMulti->isChecked());
+            EXPECT_TRUE(d->chkSel->isChecked());
+            EXPECT_FALSE(d->chkLock->isChecked());
+            d->txtPaper->setPlainText(QString());
+            d->chkMulti->setChecked(false);
+            d->cmdCancel->click();
+        },
+        &ran);
+    w->cmdPaper->click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
+    EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
+
+    // Confirming an empty box takes the paper away.
+    onModal<frmPaper>(
+        [&](frmPaper *d) {
+            d->txtPaper->setPlainText(QString());
+            d->cmdOK->click();
+        },
+        &ran);
+    w->cmdPaper->click();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(w->paperConfig().text.isEmpty());
+    EXPECT_EQ(w->statusText(2), u("试卷未准备"));
+}
+
+TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable)
+{
+    open();
+    QDir(dir.path()).mkdir(QStringLiteral("exam"));
+    const QString good = dir.filePath(QStringLiteral("exam/paper.txt"));
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // "春眠不觉晓, "处处闻啼鸟"" CR LF "夜来风雨声" in GBK.
+        f.write("\xb4\xba\xc3\xdf\xb2\xbb\xbe\xf5\xcf\xfe, \"\xb4\xa6\xb4\xa6\xce\xc5\xcc\xe4\xc4\xf1\"\r\n"
+                "\xd2\xb9\xc0\xb4\xb7\xe7\xd3\xea\xc9\xf9\r\n");
+    }
+    bool ran = false;
+    onModal<frmPaper>(
+        [&](frmPaper *d) {
+            prompts.openAnswer = good;
+            d->cmdBrowse->click();
+            EXPECT_EQ(prompts.openFolder, programfolder::file(QStringLiteral("exam")));
+            EXPECT_EQ(prompts.openFilters, u("文本文件(*.txt);;所有文件(*.*)"));
+            EXPECT_EQ(d->txtPaper->toPlainText(), u("春眠不觉晓处处闻啼鸟夜来风雨声"));
+            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
+
+            for (const QString &bad : {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
+                SCOPED_TRACE(bad.toStdString());
+                prompts.shown.clear();
+                prompts.openAnswer = bad;
+                d->cmdBrowse->click();
+                ASSERT_EQ(prompts.shown.size(), 1);
+                EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
+                EXPECT_TRUE(prompts.shown[0].text.contains(bad));
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_EQ(d->txtPaper->toPlainText(), u("春眠不觉晓处处闻啼鸟夜来风雨声"));
+            }
+
+            // Cancelling the file dialog changes nothing.
+            prompts.shown.clear();
+            prompts.openAnswer.clear();
+            d->cmdBrowse->click();
+            EXPECT_TRUE(prompts.shown.isEmpty());
+            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
+            d->cmdOK->click();
+        },
+        &ran);
+    w->cmdPaper->click();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，10分钟"));
+}
+
+TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
+{
+    open();
+    ScoreTable &t = w->scoreTable();
+    const QStringList scores = {u("90"), u("85"), u("90"), u("70")};
+    for (int i = 0; i < scores.size(); ++i)
+        t.score({u("试卷"), u("A0%1").arg(i), u("考生%1").arg(i), u("5:00"), u("100"), u("0"), u("100%"),
+                 u("60"), scores[i]},
+                u("2026/12/12 9:00:00"), u("10.0.0.%1").arg(i), u("NOMULTI"));
+    // Rows sit newest first: 70, 90, 85, 90.
+    ASSERT_EQ(column(t, ScoreTable::Score), (QStringList{u("70"), u("90"), u("85"), u("90")}));
+
+    w->cmdScore->click();
+    EXPECT_EQ(column(t, ScoreTable::Score), (QStringList{u("90"), u("90"), u("85"), u("70")}));
+    EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{u("1"), u("1"), u("3"), u("4")}));
+
+    QHeaderView *h = w->ListView1->horizontalHeader();
+    auto clickHeader = [&](int section) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(section) + 5, h->height() / 2));
+    };
+    clickHeader(ScoreTable::Score);
+    EXPECT_EQ(column(t, ScoreTable::Score), (QStringList{u("70"), u("85"), u("90"), u("90")}));
+    EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{u("4"), u("3"), u("1"), u("1")}));
+    clickHeader(ScoreTable::Score);
+    EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{u("1"), u("1"), u("3"), u("4")}));
+
+    // A text column sorts as text through the table, not the view.
+    clickHeader(ScoreTable::Ip);
+    EXPECT_EQ(column(t, ScoreTable::Ip), (QStringList{u("10.0.0.0"), u("10.0.0.1"), u("10.0.0.2"), u("10.0.0.3")}));
+    EXPECT_EQ(w->ListView1->model()->index(0, ScoreTable::Ip).data().toString(), u("10.0.0.0"));
+}
+
+TEST_F(ServerWindow, DeleteRemovesTheSelectedRowOrSaysNothingIsSelected)
+{
+    open();
+    w->cmdDel->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "an empty table: nothing happens";
+
+    ScoreTable &t = w->scoreTable();
+    t.login(u("A01"), u("甲"), u("t"), u("1.1.1.1"), u("NOMULTI"));
+    t.login(u("A02"), u("乙"), u("t"), u("1.1.1.2"), u("NOMULTI"));
+    t.login(u("A03"), u("丙"), u("t"), u("1.1.1.3"), u("NOMULTI"));
+    w->ListView1->clearSelection();
+    w->cmdDel->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.startsWith(u("成绩表已空！\r\n")));
+    EXPECT_GT(prompts.shown[0].text.size(), u("成绩表已空！\r\n").size());
+    EXPECT_EQ(prompts.shown[0].title, u("Quillmoor"));
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
+    EXPECT_EQ(t.count(), 3);
+
+    // Rows: A03, A02, A01; the middle one goes.
+    w->ListView1->selectRow(1);
+    w->cmdDel->click();
+    EXPECT_EQ(column(t, ScoreTable::Admission), (QStringList{u("A03"), u("A01")}));
+    EXPECT_EQ(w->statusText(1), u("总人数:2  在线人数:0"));
+    EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+TEST_F(ServerWindow, Panel4ShowsAProblemInTheMessageHandling)
+{
+    openListening();
+    QTcpSocket flood;
+    flood.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    ASSERT_TRUE(pumpUntil([&] { return flood.state() == QAbstractSocket::ConnectedState; }));
+    // A LOGIN whose fields never end: the service gives up on the connection.
+    flood.write("#LOGIN#" + QByteArray(100 * 1024, 'x'));
+    EXPECT_TRUE(pumpUntil([&] { return w->statusText(4) != u("点击各列头可以按该列排序"); }));
+    EXPECT_TRUE(w->statusText(4).contains(u("127.0.0.1"))) << w->statusText(4).toStdString();
+}
+
+class Export : public ServerWindow {
+protected:
+    void SetUp() override
+    {
+        ServerWindow::SetUp();
+        open();
+        w->scoreTable().score({u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"),
+                               u("60"), u("95")},
+                              u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
+    }
+    QString row() const { return u("试卷,,20260001,张三,2026/12/12 9:00:00,5:00,300,2,99%,60,95"); }
+};
+
+TEST_F(Export, CsvAndTxtAreWrittenWhereTheDialogSaysAndReported)
+{
+    prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.csv"));
+    w->cmdExport->click();
+    EXPECT_EQ(prompts.saveFilters, u("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
+    const QStringList csv = fileLines(prompts.saveAnswer);
+    ASSERT_EQ(csv.size(), 5) << csv.join(u'|').toStdString();
+    EXPECT_EQ(csv[0], u(",,,青禾打字通成绩报告单"));
+    EXPECT_EQ(csv[3], row());
+    EXPECT_EQ(csv[4], QString()) << "CR LF after the last line";
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, u("Execl(CSV)文件保存完成。"));
+    EXPECT_EQ(prompts.shown[0].title, u("RiverOak"));
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Information);
+
+    // The next export offers the last path again.
+    prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.txt"));
+    w->cmdExport->click();
+    EXPECT_EQ(prompts.saveStart, dir.filePath(QStringLiteral("成绩.csv")));
+    const QStringList txt = fileLines(prompts.saveAnswer);
+    ASSERT_EQ(txt.size(), 5);
+    EXPECT_EQ(txt[0], QString(44, u' ') + u("青禾打字通成绩报告单"));
+    EXPECT_TRUE(txt[3].startsWith(u("试卷        "))) << txt[3].toStdString();
+    EXPECT_EQ(prompts.lastText(), u("TXT文件保存完成。"));
+}
+
+TEST_F(Export, NothingHappensForCancelOrAnUnknownEnding)
+{
+    for (const QString &answer : {QString(), dir.filePath(QStringLiteral("成绩.XLS")), dir.filePath(QStringLiteral("成绩.doc"))}) {
+        SCOPED_TRACE(answer.toStdString());
+        prompts.saveAnswer = answer;
+        w->cmdExport->click();
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("成绩*")}, QDir::Files), QStringList());
+    }
+}
+
+TEST_F(Export, AFileThatCannotBeWrittenIsReported)
+{
+    prompts.saveAnswer = dir.filePath(QStringLiteral("no-such-folder/成绩.csv"));
+    w->cmdExport->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
+    EXPECT_NE(prompts.shown[0].text, u("Execl(CSV)文件保存完成。"));
+}
+
+TEST_F(Export, WithoutCalcTheWorkbookFallsBackToThePlainFormats)
+{
+    struct Case {
+        Answer answer;
+        const char *written; // nullptr: nothing
+        const char *done;
+    } cases[] = {
+        {Answer::Yes, "成绩.csv", "Execl(CSV)文件保存完成。"},
+        {Answer::No, "成绩.txt", "TXT文件保存完成。"},
+        {Answer::Cancel, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        for (const QString &f : QDir(dir.path()).entryList({QStringLiteral("成绩*")}, QDir::Files))
+            QFile::remove(dir.filePath(f));
+        prompts.shown.clear();
+        prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
+        prompts.yesNoCancel = {c.answer};
+        w->cmdExport->click();
+        ASSERT_GE(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].question);
+        EXPECT_EQ(prompts.shown[0].title, u("RiverOak"));
+        EXPECT_EQ(prompts.shown[0].icon, Icon::Information);
+        EXPECT_EQ(prompts.shown[0].text, scoreexport::xlsFailedText(u("未找到 LibreOffice Calc。")));
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("成绩*")}, QDir::Files);
+        if (c.written) {
+            EXPECT_EQ(files, QStringList{u(c.written)});
+            ASSERT_EQ(prompts.shown.size(), 2);
+            EXPECT_EQ(prompts.shown[1].text, u(c.done));
+        } else {
+            EXPECT_TRUE(files.isEmpty());
+            EXPECT_EQ(prompts.shown.size(), 1);
+        }
+    }
+}
+
+TEST_F(Export, AFailingWorkbookRunShowsTheWaitPanelThenOffersThePlainFormats)
+{
+    // Calc counts as present, but the program folder has no export script:
+    // the child process fails the way a broken installation would.
+    w->setWorkbookCheck([] { return true; });
+    prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
+    prompts.yesNoCancel = {Answer::Yes};
+    w->cmdExport->click();
+    EXPECT_TRUE(w->lblBusy->isVisible());
+    EXPECT_EQ(w->lblBusy->text(), u("正在生成报表，请稍候……"));
+    EXPECT_FALSE(w->cmdExport->isEnabled());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "the window is not blocked while the workbook is made";
+
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.shown.isEmpty(); }, 15000));
+    EXPECT_FALSE(w->lblBusy->isVisible());
+    EXPECT_TRUE(w->cmdExport->isEnabled());
+    EXPECT_TRUE(prompts.shown[0].text.endsWith(scoreexport::xlsFailedText(QString())));
+    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size()) << "with a description";
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("成绩.csv"))));
+    EXPECT_EQ(prompts.lastText(), u("Execl(CSV)文件保存完成。"));
+}
+
+TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
+{
+    openListening();
+    const quint16 port = w->service().serverPort();
+    prompts.yesNo = {false};
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->service().isListening());
+    EXPECT_EQ(prompts.lastText(), u("是否退出服务端?"));
+    EXPECT_EQ(prompts.shown.last().icon, Icon::Question);
+
+    prompts.yesNo = {true};
+    EXPECT_TRUE(w->close());
+    EXPECT_FALSE(w->isVisible());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::Any, port)) << "the port is free once the window closed";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
