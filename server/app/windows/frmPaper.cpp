@@ -54,6 +54,8 @@ frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
     top->addWidget(paperLabel);
     top->addStretch(1);
     top->addWidget(lblSum);
+    top->addSpacing(12);
+    top->addWidget(cmdBrowse);
 
     auto *timeLabel = new QLabel(QStringLiteral("考试时间:"), this);
     timeLabel->setBuddy(txtTime);
@@ -62,7 +64,6 @@ frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
     timeRow->addWidget(txtTime);
     timeRow->addWidget(new QLabel(QStringLiteral("分钟"), this));
     timeRow->addStretch(1);
-    timeRow->addWidget(cmdBrowse);
 
     auto *options = new QGroupBox(QStringLiteral("选项"), this);
     auto *grid = new QGridLayout(options);

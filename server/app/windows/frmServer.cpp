@@ -13,8 +13,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -118,33 +116,29 @@ void frmServer::build()
     // The run button flips between two captions; keep its width steady.
     cmdRun->setMinimumWidth(cmdRun->fontMetrics().horizontalAdvance(stopText()) + 32);
 
-    auto *address = new QGroupBox(this);
-    auto *grid = new QGridLayout(address);
-    grid->addWidget(new QLabel(QStringLiteral("服务器IP"), address), 0, 0);
-    grid->addWidget(lblIP, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("端口号"), address), 0, 2);
-    grid->addWidget(lblPort, 0, 3);
-    grid->setColumnMinimumWidth(1, lblIP->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")));
-    grid->setColumnMinimumWidth(3, lblPort->fontMetrics().horizontalAdvance(QStringLiteral("99999")));
-    grid->setHorizontalSpacing(10);
+    // The address the candidates need, and when to start, under the buttons.
+    auto *address = new QHBoxLayout;
+    address->setSpacing(8);
+    address->addWidget(new QLabel(QStringLiteral("服务器IP"), this));
+    address->addWidget(lblIP);
+    address->addSpacing(16);
+    address->addWidget(new QLabel(QStringLiteral("端口号"), this));
+    address->addWidget(lblPort);
+    address->addStretch(1);
+    lblIP->setMinimumWidth(lblIP->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 8);
+    lblPort->setMinimumWidth(lblPort->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8);
     lblIP->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (QLabel *l : {lblIP, lblPort}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
     }
-    auto *hint = new QLabel(QStringLiteral("请于所有客户端软件开启前启动服务"), address);
+    auto *hint = new QLabel(QStringLiteral("请于所有客户端软件开启前启动服务"), this);
     hint->setObjectName(QStringLiteral("lblHint"));
-    grid->addWidget(hint, 0, 4);
-    grid->setColumnStretch(4, 1);
-    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette hintPalette = hint->palette();
     hintPalette.setColor(QPalette::WindowText, QColor(0xb0, 0x20, 0x20));
     hint->setPalette(hintPalette);
-
-    auto *top = new QHBoxLayout;
-    top->addLayout(buttons);
-    top->addWidget(address, 1);
+    address->addWidget(hint);
 
     // The score table: read-only rows, sorted only by the table's own rules.
     ListView1->setModel(m_table);
@@ -167,6 +161,7 @@ void frmServer::build()
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(true);
     for (int c = 0; c < ScoreTable::ColumnCount; ++c)
         header->resizeSection(c, ScoreTable::widthTwips(c) / 15);
     connect(header, &QHeaderView::sectionClicked, m_table, &ScoreTable::headerClicked);
@@ -179,7 +174,8 @@ void frmServer::build()
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
-    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->addLayout(address);
     layout->addWidget(tableFrame, 1);
     setCentralWidget(central);
 
