@@ -1,10 +1,12 @@
 # Entry points: `make run` and `make test` on a fresh Debian 12 machine.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 10
 JOBS       ?= 2
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test test-asan run clean
+.PHONY: all deps configure build test test-asan fuzz run clean
 
 all: build
 
@@ -23,6 +25,7 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz
 
 test-asan: deps
 	cmake -S . -B $(BUILD_ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DZUVE_SANITIZE=ON -DZUVE_LOGIC_ONLY=ON
@@ -30,8 +33,21 @@ test-asan: deps
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L logic
 
+# Short libFuzzer runs over the framer, the GBK decoder and the INI reader.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZUVE_FUZZ=ON -DZUVE_LOGIC_ONLY=ON -DZUVE_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target fuzz_lanframer fuzz_gbk fuzz_ini
+	@for t in lanframer gbk ini; do \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
+	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	  $(BUILD_FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=0 \
+	    $(BUILD_FUZZ)/corpus/$$t 2>$(BUILD_FUZZ)/fuzz_$$t.log \
+	    || { tail -40 $(BUILD_FUZZ)/fuzz_$$t.log; exit 1; }; \
+	done
+
 run: build
 	@scripts/run-client $(BUILD)/dist
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
