@@ -617,6 +617,30 @@ TEST_F(Export, AFailingWorkbookRunShowsTheWaitPanelThenOffersThePlainFormats)
     EXPECT_EQ(prompts.lastText(), u("Execl(CSV)文件保存完成。"));
 }
 
+TEST_F(Export, TheWorkbookIsMadeFromTheShippedTemplateWhenCalcIsThere)
+{
+    // The script and template as the program folder ships them.
+    const QDir dist(QStringLiteral(ZUVE_DIST_DIR));
+    if (!scoreexport::WorkbookExport::available() || !dist.exists(QStringLiteral("templet.dll"))
+        || !dist.exists(QStringLiteral("tools/xlsexport.py")))
+        GTEST_SKIP() << "LibreOffice Calc or the program folder's templet.dll and tools/xlsexport.py missing";
+    QDir(dir.path()).mkdir(QStringLiteral("tools"));
+    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("templet.dll")), dir.filePath(QStringLiteral("templet.dll"))));
+    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("tools/xlsexport.py")),
+                            dir.filePath(QStringLiteral("tools/xlsexport.py"))));
+
+    w->setWorkbookCheck([] { return scoreexport::WorkbookExport::available(); });
+    prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
+    w->cmdExport->click();
+    EXPECT_TRUE(w->lblBusy->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return !prompts.shown.isEmpty(); }, 120000));
+    EXPECT_EQ(prompts.lastText(), u("Execl文件保存完成。"));
+    EXPECT_FALSE(w->lblBusy->isVisible());
+    QFile book(prompts.saveAnswer);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.read(4), QByteArray("\xd0\xcf\x11\xe0")) << "an Excel 97 compound file";
+}
+
 TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
 {
     openListening();
