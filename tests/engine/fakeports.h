@@ -1,0 +1,116 @@
+#pragma once
+// Ports that record every call in one log, in order, so a test can check both
+// what the engine asked of the desktop and when.
+
+#include "client/engine/ports.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+
+namespace enginetest {
+
+inline QString timerName(engine::Timer t)
+{
+    switch (t) {
+    case engine::Timer::Clock: return QStringLiteral("Clock");
+    case engine::Timer::Substitution: return QStringLiteral("Substitution");
+    case engine::Timer::Hint: return QStringLiteral("Hint");
+    case engine::Timer::LoadFile: return QStringLiteral("LoadFile");
+    }
+    return {};
+}
+
+class FakeDesktop : public engine::MessagePort,
+                    public engine::ResultPort,
+                    public engine::SoundPort,
+                    public engine::WindowPort,
+                    public engine::ClockPort {
+public:
+    QStringList log;
+    struct Message {
+        QString text;
+        engine::MsgIcon icon;
+        QString title;
+    };
+    QList<Message> messages;
+    QList<engine::ResultView> results;
+    QList<engine::TestRecord> records;
+    QStringList sent;
+    bool sendFails = false;
+    std::deque<double> randoms;
+    std::optional<QString> timeAnswer;
+    QDateTime clockNow = QDateTime(QDate(2026, 12, 12), QTime(9, 5, 3));
+
+    engine::Ports ports() { return {this, this, this, this, this}; }
+
+    void showMessage(const QString &text, engine::MsgIcon icon, const QString &title) override
+    {
+        messages.append({text, icon, title});
+        log << QStringLiteral("message ") + text;
+    }
+    void showResult(const engine::ResultView &r) override
+    {
+        results.append(r);
+        log << QStringLiteral("result ") + r.heading;
+    }
+    void storeRecord(const engine::TestRecord &r) override
+    {
+        records.append(r);
+        log << QStringLiteral("record");
+    }
+    bool sendScore(const QString &message, QString *error) override
+    {
+        sent << message;
+        log << QStringLiteral("send");
+        if (sendFails)
+            *error = QStringLiteral("连接已断开");
+        return !sendFails;
+    }
+    void playRightKey() override { log << QStringLiteral("right key"); }
+    void playWrongKey() override { log << QStringLiteral("wrong key"); }
+    void closeRightKey() override { log << QStringLiteral("close right"); }
+    void closeWrongKey() override { log << QStringLiteral("close wrong"); }
+    void closeMusic() override { log << QStringLiteral("close music"); }
+    void playEndSound() override { log << QStringLiteral("end sound"); }
+    void playMusic() override { log << QStringLiteral("play music"); }
+    void pauseMusic() override { log << QStringLiteral("pause music"); }
+    void openMusic() override { log << QStringLiteral("open music"); }
+    void setTimerEnabled(engine::Timer t, bool on) override
+    {
+        log << timerName(t) + (on ? QStringLiteral(" on") : QStringLiteral(" off"));
+    }
+    void focusInput() override { log << QStringLiteral("focus"); }
+    void processEvents() override { log << QStringLiteral("events"); }
+    void setBusyCursor(bool busy) override { log << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void showCredits() override { log << QStringLiteral("credits"); }
+    void openArticleChooser() override { log << QStringLiteral("chooser"); }
+    std::optional<QString> askTime(const QString &initial) override
+    {
+        log << QStringLiteral("time dialog ") + initial;
+        return timeAnswer;
+    }
+    QDateTime now() override { return clockNow; }
+    double random() override
+    {
+        if (randoms.empty())
+            return 0.0;
+        const double r = randoms.front();
+        randoms.pop_front();
+        return r;
+    }
+
+    // The log entries starting with prefix, in order.
+    QStringList only(const QString &prefix) const
+    {
+        QStringList out;
+        for (const QString &l : log)
+            if (l.startsWith(prefix))
+                out << l;
+        return out;
+    }
+};
+
+} // namespace enginetest
