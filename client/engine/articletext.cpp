@@ -1,7 +1,7 @@
 #include "client/engine/articletext.h"
 
-#include "common/programfolder.h"
 #include "common/gbk.h"
+#include "common/programfolder.h"
 #include "common/textnorm.h"
 
 #include <QDir>
@@ -10,14 +10,18 @@
 #include <algorithm>
 #include <cmath>
 
-namespace articletext {
+namespace articletext
+{
 
 QString endMarker(qint64 loadCount)
 {
     return loadCount % 2 != 0 ? QStringLiteral("全文结束。") : QStringLiteral("本文结束。");
 }
 
-QString paperEndMarker() { return QStringLiteral("全文结束。"); }
+QString paperEndMarker()
+{
+    return QStringLiteral("全文结束。");
+}
 
 QString joinLines(QByteArrayView bytes)
 {
@@ -43,9 +47,13 @@ qsizetype randomStartLength(qsizetype length, double r)
     return std::clamp<qsizetype>(n, 0, length);
 }
 
-QString randomStart(const QString &text, double r) { return text.right(randomStartLength(text.size(), r)); }
+QString randomStart(const QString &text, double r)
+{
+    return text.right(randomStartLength(text.size(), r));
+}
 
-namespace {
+namespace
+{
 
 QString finish(QString s, bool noSpace)
 {

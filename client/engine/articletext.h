@@ -9,7 +9,8 @@
 
 #include <optional>
 
-namespace articletext {
+namespace articletext
+{
 
 inline constexpr qsizetype kEndMarkerLength = 5;
 

@@ -5,7 +5,8 @@
 
 #include <QFile>
 
-namespace codehint {
+namespace codehint
+{
 
 int panelColumn(qsizetype inputLength)
 {

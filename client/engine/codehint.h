@@ -8,7 +8,8 @@
 
 #include <optional>
 
-namespace codehint {
+namespace codehint
+{
 
 inline constexpr int kPinyinLines = 60000;
 inline constexpr int kWubiLines = 30000;
@@ -16,7 +17,10 @@ inline constexpr int kWubiLines = 30000;
 // Column of the hint panel for an input of that length: length mod 38, at
 // most 30; the panel's left edge is 240 twips per column.
 int panelColumn(qsizetype inputLength);
-inline int panelLeftTwips(qsizetype inputLength) { return 240 * panelColumn(inputLength); }
+inline int panelLeftTwips(qsizetype inputLength)
+{
+    return 240 * panelColumn(inputLength);
+}
 
 // The rest of the first of the file's first maxLines lines that starts with
 // ch; nothing when no line does or the file cannot be read.

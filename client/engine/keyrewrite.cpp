@@ -2,26 +2,30 @@
 
 #include <QStringView>
 
-namespace keyrewrite {
-namespace {
+namespace keyrewrite
+{
+namespace
+{
 
 constexpr char16_t kFixed[][2] = {
-    {u' ', u'　'}, {u'-', u'－'}, {u'_', u'—'}, {u'+', u'＋'}, {u'=', u'＝'}, {u',', u'，'},
-    {u'.', u'．'}, {u'^', u'…'}, {u'(', u'（'}, {u')', u'）'}, {u'!', u'！'}, {u'~', u'～'},
-    {u'@', u'·'}, {u'#', u'＃'}, {u'$', u'￥'}, {u'%', u'％'}, {u'&', u'—'}, {u'*', u'＊'},
-    {u'/', u'／'}, {u'\\', u'、'}, {u'|', u'｜'}, {u'[', u'［'}, {u']', u'］'}, {u'<', u'《'},
-    {u'>', u'》'}, {u'\'', u'＇'},
+    {u' ', u'　'}, {u'-', u'－'}, {u'_', u'—'},  {u'+', u'＋'}, {u'=', u'＝'},  {u',', u'，'},  {u'.', u'．'},
+    {u'^', u'…'},  {u'(', u'（'}, {u')', u'）'}, {u'!', u'！'}, {u'~', u'～'},  {u'@', u'·'},   {u'#', u'＃'},
+    {u'$', u'￥'}, {u'%', u'％'}, {u'&', u'—'},  {u'*', u'＊'}, {u'/', u'／'},  {u'\\', u'、'}, {u'|', u'｜'},
+    {u'[', u'［'}, {u']', u'］'}, {u'<', u'《'}, {u'>', u'》'}, {u'\'', u'＇'},
 };
 
 // Expected character, and the two keys that count as typing it.
 constexpr char16_t kMeans[][3] = {
-    {u'。', u'.', u'．'}, {u'＄', u'$', u'￥'}, {u'＾', u'^', u'…'}, {u'＆', u'—', u'&'},
-    {u'＿', u'_', u'—'}, {u'＜', u'<', u'《'}, {u'＞', u'>', u'》'}, {u'＠', u'@', u'·'},
+    {u'。', u'.', u'．'}, {u'＄', u'$', u'￥'}, {u'＾', u'^', u'…'},  {u'＆', u'—', u'&'},
+    {u'＿', u'_', u'—'},  {u'＜', u'<', u'《'}, {u'＞', u'>', u'》'}, {u'＠', u'@', u'·'},
 };
 
 constexpr QStringView kSubstitutes = u"一二三四五江苏中华人民共和国";
 
-bool isDoubleQuote(char16_t c) { return c == u'"' || c == u'“' || c == u'”'; }
+bool isDoubleQuote(char16_t c)
+{
+    return c == u'"' || c == u'“' || c == u'”';
+}
 
 } // namespace
 
@@ -59,11 +63,20 @@ Outcome rewrite(QChar key, const Context &ctx)
             out.armSubstitutionTimer = true;
         }
         switch (c) {
-        case u'"': c = u'“'; break;
-        case u':': c = u'：'; break;
-        case u';': c = u'；'; break;
-        case u'?': c = u'？'; break;
-        default: break;
+        case u'"':
+            c = u'“';
+            break;
+        case u':':
+            c = u'：';
+            break;
+        case u';':
+            c = u'；';
+            break;
+        case u'?':
+            c = u'？';
+            break;
+        default:
+            break;
         }
     }
     // The two switches hold even past the comparison line: an exam's

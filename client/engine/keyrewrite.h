@@ -7,7 +7,8 @@
 
 #include <optional>
 
-namespace keyrewrite {
+namespace keyrewrite
+{
 
 constexpr QChar kBackspace = QChar(u'\b');
 constexpr QChar kEnter = QChar(u'\r');
@@ -15,9 +16,9 @@ constexpr QChar kEnter = QChar(u'\r');
 struct Context {
     // The comparison line's character under the cell the key will occupy.
     std::optional<QChar> expected;
-    int substitution = 0;      // Delete releases, 0..3
-    bool noSpace = false;      // option space = 1
-    bool noBackspace = false;  // option backspace = 1, or an exam with NOBACKSPACE
+    int substitution = 0;     // Delete releases, 0..3
+    bool noSpace = false;     // option space = 1
+    bool noBackspace = false; // option backspace = 1, or an exam with NOBACKSPACE
 };
 
 struct Outcome {

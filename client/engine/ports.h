@@ -8,7 +8,8 @@
 
 #include <optional>
 
-namespace engine {
+namespace engine
+{
 
 enum class MsgIcon { None, Information, Warning, Error };
 
@@ -39,14 +40,16 @@ struct TestRecord {
     QString article; // status panel 4
 };
 
-class MessagePort {
-public:
+class MessagePort
+{
+  public:
     virtual ~MessagePort() = default;
     virtual void showMessage(const QString &text, MsgIcon icon, const QString &title) = 0;
 };
 
-class ResultPort {
-public:
+class ResultPort
+{
+  public:
     virtual ~ResultPort() = default;
     // frmScore, modal over the main window.
     virtual void showResult(const ResultView &result) = 0;
@@ -56,8 +59,9 @@ public:
     virtual bool sendScore(const QString &message, QString *error) = 0;
 };
 
-class SoundPort {
-public:
+class SoundPort
+{
+  public:
     virtual ~SoundPort() = default;
     virtual void playRightKey() = 0; // rewind and play
     virtual void playWrongKey() = 0;
@@ -70,8 +74,9 @@ public:
     virtual void openMusic() = 0; // the background-music opening after a load
 };
 
-class WindowPort {
-public:
+class WindowPort
+{
+  public:
     virtual ~WindowPort() = default;
     virtual void setTimerEnabled(Timer timer, bool enabled) = 0;
     virtual void focusInput() = 0;
@@ -85,8 +90,9 @@ public:
     virtual std::optional<QString> askTime(const QString &initial) = 0;
 };
 
-class ClockPort {
-public:
+class ClockPort
+{
+  public:
     virtual ~ClockPort() = default;
     virtual QDateTime now() = 0;
     // Uniform in [0, 1), freshly seeded from the clock by the real one.

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace engine {
-namespace {
+namespace engine
+{
+namespace
+{
 
 const QString kZeroCount = QStringLiteral(" 0");
 const QString kZeroRate = QStringLiteral(" 0%");
@@ -22,7 +24,10 @@ QString withoutLeadingBlanks(const QString &s)
     return s.mid(i);
 }
 
-int boxNumber(const QString &box) { return scoring::toInt16(scoring::leadingNumber(box)); }
+int boxNumber(const QString &box)
+{
+    return scoring::toInt16(scoring::leadingNumber(box));
+}
 
 } // namespace
 
@@ -155,8 +160,8 @@ void PracticeEngine::begin()
         c.mnUser = false;
         resetCountBoxes();
         // The clock starts only once the box is closed.
-        message(QStringLiteral("您的测试时间是") + QString::number(m_timeLimit)
-                    + QStringLiteral("分钟。按Enter键开始测试。"),
+        message(QStringLiteral("您的测试时间是") + QString::number(m_timeLimit) +
+                    QStringLiteral("分钟。按Enter键开始测试。"),
                 MsgIcon::Information);
         setTimer(Timer::Clock, true);
         c.inputLocked = false;
@@ -216,8 +221,8 @@ void PracticeEngine::StopExam()
         QString error;
         if (!m_ports.results->sendScore(scoreMessage(), &error))
             message(QStringLiteral("与服务端的连接中断，成绩未能上传到服务端。请关闭后重新打开本软件，"
-                                   "并确认网络配置正确。\r\n")
-                        + error,
+                                   "并确认网络配置正确。\r\n") +
+                        error,
                     MsgIcon::Error, QStringLiteral("Quillmoor"));
     }
     m_ports.window->processEvents();
@@ -268,7 +273,10 @@ void PracticeEngine::chooseArticleFile(const QString &fileName)
     setTimer(Timer::LoadFile, true);
 }
 
-void PracticeEngine::loadTimerFired() { loadLocalArticle(m_fileName); }
+void PracticeEngine::loadTimerFired()
+{
+    loadLocalArticle(m_fileName);
+}
 
 bool PracticeEngine::loadLocalArticle(const QString &fileName)
 {
@@ -294,7 +302,8 @@ void PracticeEngine::loadInternetArticle(const QString &fileName, const QString 
 {
     setTimer(Timer::LoadFile, false);
     m_fileName = fileName;
-    completeLoad(articletext::normaliseInternet(downloaded, m_options.space == 1), fileName, Source::Internet);
+    completeLoad(articletext::normaliseInternet(downloaded, m_options.space == 1), fileName,
+                 Source::Internet);
 }
 
 void PracticeEngine::completeLoad(const QString &normalised, const QString &fileName, Source source)
@@ -307,7 +316,8 @@ void PracticeEngine::completeLoad(const QString &normalised, const QString &file
     m_lineIndex = 0;
     m_prevLength = 0;
     if (fileName.size() > 4)
-        d.statusPanel[3] = fileName.chopped(4) + (source == Source::Internet ? QStringLiteral("(网)") : QString());
+        d.statusPanel[3] =
+            fileName.chopped(4) + (source == Source::Internet ? QStringLiteral("(网)") : QString());
     m_testKind = source == Source::Internet ? QStringLiteral("互联网") : QStringLiteral("自选");
     setCompareFrom(0);
     clearInput();
@@ -429,7 +439,10 @@ void PracticeEngine::hintTimerFired()
 
 // ---- input box
 
-bool PracticeEngine::keyDown(int keyCode) { return keyrewrite::discardsKeyDown(keyCode); }
+bool PracticeEngine::keyDown(int keyCode)
+{
+    return keyrewrite::discardsKeyDown(keyCode);
+}
 
 void PracticeEngine::keyPress(QChar key)
 {
@@ -595,9 +608,10 @@ ResultView PracticeEngine::resultView() const
 QString PracticeEngine::scoreMessage() const
 {
     const Display &d = m_display;
-    return lanmsg::buildScore(m_testKind, m_admission, m_candidate, d.txtRealTime, withoutLeadingBlanks(d.txtRight),
-                              withoutLeadingBlanks(d.txtWrong), withoutLeadingBlanks(d.txtRate),
-                              QString::number(m_speed), scoring::shortest(m_score));
+    return lanmsg::buildScore(m_testKind, m_admission, m_candidate, d.txtRealTime,
+                              withoutLeadingBlanks(d.txtRight), withoutLeadingBlanks(d.txtWrong),
+                              withoutLeadingBlanks(d.txtRate), QString::number(m_speed),
+                              scoring::shortest(m_score));
 }
 
 TestRecord PracticeEngine::record() const

@@ -20,7 +20,8 @@
 
 #include <array>
 
-namespace engine {
+namespace engine
+{
 
 inline constexpr qsizetype kCompareMax = 10000; // characters put into txtCompare
 inline constexpr int kToolbarItems = 7;
@@ -58,8 +59,9 @@ struct Controls {
     bool inputEnabled = true;
 };
 
-class PracticeEngine {
-public:
+class PracticeEngine
+{
+  public:
     static constexpr auto kTitle = "Zuve";
 
     enum class Source { Local, Internet, Paper };
@@ -154,7 +156,7 @@ public:
     // frmTime's "确定": the number box as a time limit (below 1 becomes 10).
     static qint16 timeFromBox(const QString &box);
 
-private:
+  private:
     bool inForce(const QString &word, const char *value) const;
     void setTimer(Timer t, bool on);
     void message(const QString &text, MsgIcon icon, const QString &title = QString::fromLatin1(kTitle));

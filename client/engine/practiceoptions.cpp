@@ -8,15 +8,18 @@
 #include <limits>
 #include <optional>
 
-namespace engine {
-namespace {
+namespace engine
+{
+namespace
+{
 
 const QString kSection = QStringLiteral("OPTION");
 
 // The key's leading integer, or nothing when the value does not start with one.
 std::optional<qint64> readNumber(const char *key)
 {
-    const QString t = ReadIniText(kSection, QString::fromLatin1(key), QString::fromLatin1(PracticeOptions::kFile));
+    const QString t =
+        ReadIniText(kSection, QString::fromLatin1(key), QString::fromLatin1(PracticeOptions::kFile));
     qsizetype i = 0;
     while (i < t.size() && (t[i] == u' ' || t[i] == u'\t'))
         ++i;
@@ -42,7 +45,8 @@ void readColour(const char *key, quint32 &value)
 
 void readText(const char *key, QString &value, bool keepDefaultWhenEmpty)
 {
-    const QString t = ReadIniText(kSection, QString::fromLatin1(key), QString::fromLatin1(PracticeOptions::kFile));
+    const QString t =
+        ReadIniText(kSection, QString::fromLatin1(key), QString::fromLatin1(PracticeOptions::kFile));
     if (!t.isEmpty() || !keepDefaultWhenEmpty)
         value = t;
 }

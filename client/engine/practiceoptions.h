@@ -7,7 +7,8 @@
 
 #include <array>
 
-namespace engine {
+namespace engine
+{
 
 inline constexpr int kCellCount = 38;
 

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <limits>
 
-namespace scoring {
+namespace scoring
+{
 
 double leadingNumber(QStringView text)
 {
@@ -41,7 +42,10 @@ qint16 accuracy(qint64 right, qint64 wrong)
     return toInt16(double(right) / double(right + wrong) * 100.0);
 }
 
-QString rateText(qint16 accuracy) { return QString::number(accuracy) + u'%'; }
+QString rateText(qint16 accuracy)
+{
+    return QString::number(accuracy) + u'%';
+}
 
 float roundScore(double value)
 {
@@ -72,9 +76,15 @@ QString shortest(float value)
     return QString::number(double(value), 'g', 7);
 }
 
-QString scoreText(float value) { return shortest(value) + QStringLiteral("分"); }
+QString scoreText(float value)
+{
+    return shortest(value) + QStringLiteral("分");
+}
 
-QString speedText(qint32 speed) { return QString::number(speed) + QStringLiteral("字/分钟"); }
+QString speedText(qint32 speed)
+{
+    return QString::number(speed) + QStringLiteral("字/分钟");
+}
 
 QString elapsedText(int minutesLeft, int secondsLeft, int limitMinutes)
 {
@@ -98,7 +108,7 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
         elapsed = 1.0f;
     TickFigures f;
     const double speed = std::nearbyint(double(right + wrong) / double(elapsed));
-    f.speed = speed > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max()
+    f.speed = speed > std::numeric_limits<qint32>::max()   ? std::numeric_limits<qint32>::max()
               : speed < std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::min()
                                                            : qint32(speed);
     f.score = roundScore(double(right) / double(elapsed));
@@ -106,7 +116,10 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
     return f;
 }
 
-bool isValidRate(const QString &rateBox) { return leadingNumber(QStringView(rateBox).chopped(rateBox.isEmpty() ? 0 : 1)) >= 50.0; }
+bool isValidRate(const QString &rateBox)
+{
+    return leadingNumber(QStringView(rateBox).chopped(rateBox.isEmpty() ? 0 : 1)) >= 50.0;
+}
 
 QString heading(bool normalEnd)
 {
@@ -128,7 +141,8 @@ QString remark(float v)
 
 QString rankHint(int articleSource, bool normalEnd)
 {
-    return articleSource == 1 && normalEnd ? QStringLiteral("点击“排名”按钮，看看你在全国排第几名？") : QString();
+    return articleSource == 1 && normalEnd ? QStringLiteral("点击“排名”按钮，看看你在全国排第几名？")
+                                           : QString();
 }
 
 } // namespace scoring

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace scoring {
+namespace scoring
+{
 
 // The number a text box starts with, as the product reads its boxes: blanks,
 // an optional sign, digits and one decimal point; 0 when there is none.
@@ -31,7 +32,7 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
 float roundScore(double value);
 // The shortest decimal form of a single-precision value ("36", "35.5").
 QString shortest(float value);
-QString scoreText(float value); // "35.5分"
+QString scoreText(float value);  // "35.5分"
 QString speedText(qint32 speed); // "80字/分钟"
 QString elapsedText(int minutesLeft, int secondsLeft, int limitMinutes);
 

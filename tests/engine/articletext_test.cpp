@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 TEST(ArticleText, FileLinesJoinWithNothingBetween)
 {
@@ -29,7 +33,7 @@ TEST(ArticleText, LocalArticleNormalising)
         {"a\\b", false, "ａ＼ｂ"},                   // the backslash is full width by then
         {"1+1=2。", false, "１＋１＝２。"},
         {"€😀한é你", false, "é你"}, // single-byte or missing in GBK; é is double-byte
-        {"ｶﾞﾊﾟ", false, "ガパ"}, // half-width katakana join their marks
+        {"ｶﾞﾊﾟ", false, "ガパ"},   // half-width katakana join their marks
         {"", false, ""},
     };
     for (const auto &c : cases)
@@ -44,14 +48,15 @@ TEST(ArticleText, InternetArticleNormalising)
         const char *normalised;
     } cases[] = {
         {"xy你 好\r\n世界", false, "你好世界"}, // half-width spaces go, then the first two characters
-        {"\r\n\r\n你好", false, "你好"},         // CR LF pairs go before the two are dropped
-        {"ab", false, "ａｂ"},                   // two characters or fewer are kept
+        {"\r\n\r\n你好", false, "你好"},        // CR LF pairs go before the two are dropped
+        {"ab", false, "ａｂ"},                  // two characters or fewer are kept
         {"xy你　好", false, "你　好"},
         {"xy你　好", true, "你好"},
         {"xy你\\好\t", false, "你＼好"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(articletext::normaliseInternet(u(c.downloaded), c.noSpace), u(c.normalised)) << c.downloaded;
+        EXPECT_EQ(articletext::normaliseInternet(u(c.downloaded), c.noSpace), u(c.normalised))
+            << c.downloaded;
 }
 
 TEST(ArticleText, RandomStartKeepsASuffixOfAtLeastHalf)

@@ -7,20 +7,30 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-class CodeHint : public ::testing::Test {
-protected:
+class CodeHint : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     void SetUp() override
     {
         programfolder::setPath(dir.path());
         // 用yong / 天tian / 用yòng (a later duplicate) in GBK, CR LF lines.
-        write("winpy.db", "\xCC\xEC" "tian\r\n\xD3\xC3" "yong\r\n\xD3\xC3" "later\r\n");
+        write("winpy.db", "\xCC\xEC"
+                          "tian\r\n\xD3\xC3"
+                          "yong\r\n\xD3\xC3"
+                          "later\r\n");
         // 用etnh et / 你wqiy (LF lines)
-        write("winwb.db", "\xD3\xC3" "etnh et\n\xC4\xE3" "wqiy\n");
+        write("winwb.db", "\xD3\xC3"
+                          "etnh et\n\xC4\xE3"
+                          "wqiy\n");
     }
     void TearDown() override { programfolder::clearOverride(); }
     void write(const char *name, const QByteArray &bytes)

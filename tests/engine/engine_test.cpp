@@ -15,7 +15,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 using engine::MsgIcon;
 using engine::PracticeEngine;
@@ -23,7 +24,10 @@ using engine::PracticeOptions;
 using engine::Timer;
 using enginetest::FakeDesktop;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A text of n different double-byte characters.
 QString hanzi(qsizetype n)
@@ -37,8 +41,9 @@ QString hanzi(qsizetype n)
 
 constexpr int kBackspace = 8;
 
-class Engine : public ::testing::Test {
-protected:
+class Engine : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     FakeDesktop desk;
     PracticeOptions opts;
@@ -85,13 +90,13 @@ protected:
 
     QString paper(const char *minutes, const lanmsg::PaperWords &w, const char *text)
     {
-        return QStringLiteral("#PAPER#") + u(minutes) + u'#' + w.lock + u'#' + w.sel + u'#' + w.pause + u'#'
-               + w.start + u'#' + w.backspace + u'#' + w.checkcode + u'#' + u(text) + QStringLiteral("$#");
+        return QStringLiteral("#PAPER#") + u(minutes) + u'#' + w.lock + u'#' + w.sel + u'#' + w.pause + u'#' +
+               w.start + u'#' + w.backspace + u'#' + w.checkcode + u'#' + u(text) + QStringLiteral("$#");
     }
     static lanmsg::PaperWords openWords()
     {
-        return {u("NOLOCK"), u("ALLOWSEL"), u("ALLOWPAUSE"), u("FROMSTART"), u("ALLOWBACKSPACE"),
-                u("ALLOWCHECKCODE")};
+        return {u("NOLOCK"),    u("ALLOWSEL"),       u("ALLOWPAUSE"),
+                u("FROMSTART"), u("ALLOWBACKSPACE"), u("ALLOWCHECKCODE")};
     }
     void examLogin() { eng->setLanExam(true, u("A123"), u("张三")); }
 };
@@ -102,8 +107,8 @@ TEST_F(Engine, StartCountsDownAndEndsAtTimeOut)
     eng->setArticleSource(1);
     desk.log.clear();
     eng->begin();
-    EXPECT_EQ(desk.log, (QStringList{u("message 您的测试时间是10分钟。按Enter键开始测试。"), u("Clock on"), u("focus"),
-                                     u("play music")}));
+    EXPECT_EQ(desk.log, (QStringList{u("message 您的测试时间是10分钟。按Enter键开始测试。"), u("Clock on"),
+                                     u("focus"), u("play music")}));
     EXPECT_EQ(desk.messages.last().icon, MsgIcon::Information);
     EXPECT_EQ(desk.messages.last().title, u("Zuve"));
     EXPECT_EQ(d().txtMinute, u("10"));
@@ -130,8 +135,9 @@ TEST_F(Engine, StartCountsDownAndEndsAtTimeOut)
     EXPECT_EQ(d().txtSecond, u("00"));
     EXPECT_FALSE(eng->clockRunning());
     EXPECT_TRUE(eng->normalEnd());
-    EXPECT_EQ(desk.log, (QStringList{u("Clock off"), u("close right"), u("close wrong"), u("close music"),
-                                     u("end sound"), u("events"), u("result 考试结束，您的成绩是："), u("record")}));
+    EXPECT_EQ(desk.log,
+              (QStringList{u("Clock off"), u("close right"), u("close wrong"), u("close music"),
+                           u("end sound"), u("events"), u("result 考试结束，您的成绩是："), u("record")}));
     EXPECT_EQ(desk.results.last().score, u("0.2分"));
     EXPECT_EQ(desk.results.last().remark, u("革命尚未成功，同志还需努力！"));
     EXPECT_EQ(desk.results.last().rankHint, u("点击“排名”按钮，看看你在全国排第几名？"));
@@ -215,7 +221,9 @@ TEST_F(Engine, CommittedWordsAreMarkedCharacterByCharacter)
     EXPECT_EQ(d().txtRate, u("60%"));
 }
 
-class LineWidth : public Engine, public ::testing::WithParamInterface<int> {};
+class LineWidth : public Engine, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(LineWidth, LinesAdvanceAndStepBackAcrossTheBoundary)
 {
@@ -293,7 +301,8 @@ TEST_F(Engine, PauseAndContinueKeepTheClockWhereItStood)
     EXPECT_FALSE(eng->paused());
     EXPECT_EQ(desk.results.last().heading, u("考试终止，您的成绩是："));
     EXPECT_EQ(desk.results.last().rankHint, QString());
-    EXPECT_EQ(desk.only(u("message")), QStringList{u("message 测试正确率低于50%，此次成绩无效。\r\n请认真考试。")});
+    EXPECT_EQ(desk.only(u("message")),
+              QStringList{u("message 测试正确率低于50%，此次成绩无效。\r\n请认真考试。")});
     EXPECT_EQ(d().txtScore, u("0分"));
 }
 
@@ -369,8 +378,8 @@ TEST_F(Engine, TimeLimitRules)
     const struct {
         const char *box;
         qint16 minutes;
-    } cases[] = {{"0", 10},   {"-3", 10}, {"abc", 10}, {"", 10},  {"0.4", 10},
-                 {"2.5", 2},  {"3.5", 4}, {" 15", 15}, {"64", 64}, {"99999", 32767}};
+    } cases[] = {{"0", 10},  {"-3", 10}, {"abc", 10}, {"", 10},   {"0.4", 10},
+                 {"2.5", 2}, {"3.5", 4}, {" 15", 15}, {"64", 64}, {"99999", 32767}};
     for (const auto &t : cases)
         EXPECT_EQ(PracticeEngine::timeFromBox(u(t.box)), t.minutes) << t.box;
 }
@@ -404,8 +413,9 @@ TEST_F(Engine, LoadingLeavesTheReadyStateAndAlternatesTheEndMarker)
     EXPECT_EQ(eng->standardText(), u("ａｂｃ你好本文结束。"));
     EXPECT_EQ(eng->inputText(), QString());
     EXPECT_EQ(eng->rightCount() + eng->wrongCount() + eng->lineIndex() + eng->previousLength(), 0);
-    EXPECT_EQ(QStringList({d().txtRight, d().txtWrong, d().txtRate, d().txtSpeed, d().txtScore, d().txtRealTime}),
-              QStringList({u(" 0"), u(" 0"), u(" 0%"), QString(), QString(), QString()}));
+    EXPECT_EQ(
+        QStringList({d().txtRight, d().txtWrong, d().txtRate, d().txtSpeed, d().txtScore, d().txtRealTime}),
+        QStringList({u(" 0"), u(" 0"), u(" 0%"), QString(), QString(), QString()}));
     EXPECT_EQ(cell(0), opts.initcolor);
     EXPECT_EQ(cell(1), opts.initcolor);
     EXPECT_EQ(eng->scoreValue(), 0.0f);
@@ -471,11 +481,13 @@ TEST_F(Engine, CodeHintShowsForTwoSeconds)
 {
     QFile py(dir.filePath(QStringLiteral("winpy.db")));
     ASSERT_TRUE(py.open(QIODevice::WriteOnly));
-    py.write("\xD3\xC3" "yong\r\n");
+    py.write("\xD3\xC3"
+             "yong\r\n");
     py.close();
     QFile wb(dir.filePath(QStringLiteral("winwb.db")));
     ASSERT_TRUE(wb.open(QIODevice::WriteOnly));
-    wb.write("\xD3\xC3" "etnh et\r\n");
+    wb.write("\xD3\xC3"
+             "etnh et\r\n");
     wb.close();
 
     load(u("用天"));
@@ -483,7 +495,8 @@ TEST_F(Engine, CodeHintShowsForTwoSeconds)
     eng->keyUp(123); // also before Begin
     EXPECT_TRUE(d().hintVisible);
     EXPECT_EQ(d().hintLeftTwips, 0);
-    EXPECT_EQ(QStringList({d().lblWord, d().lblPY, d().lblWB}), QStringList({u("用"), u("yong"), u("etnh et")}));
+    EXPECT_EQ(QStringList({d().lblWord, d().lblPY, d().lblWB}),
+              QStringList({u("用"), u("yong"), u("etnh et")}));
     EXPECT_EQ(desk.log, QStringList{u("Hint on")});
     eng->hintTimerFired();
     EXPECT_FALSE(d().hintVisible);
@@ -539,7 +552,8 @@ TEST_F(Engine, ExamPaperLoadAndScoreReport)
     // 3 keys in 2 seconds, 2 of them right.
     EXPECT_EQ(desk.sent.last(), u("#SCORE#试卷#A123#张三#0分02秒#2#1#67%#90#60#"));
     EXPECT_EQ(desk.log.mid(desk.log.indexOf(u("end sound"))),
-              (QStringList{u("end sound"), u("send"), u("events"), u("result 考试终止，您的成绩是："), u("record")}));
+              (QStringList{u("end sound"), u("send"), u("events"), u("result 考试终止，您的成绩是："),
+                           u("record")}));
 }
 
 TEST_F(Engine, FailedScoreReportStillShowsAndStoresTheResult)
@@ -601,8 +615,8 @@ TEST_F(Engine, NoPauseRefusesPauseAndStop)
 TEST_F(Engine, FromRandNoBackspaceAndNoCheckCode)
 {
     examLogin();
-    const lanmsg::PaperWords w{u("NOLOCK"), u("NOSEL"), u("ALLOWPAUSE"), u("FROMRAND"), u("NOBACKSPACE"),
-                               u("NOCHECKCODE")};
+    const lanmsg::PaperWords w{u("NOLOCK"),   u("NOSEL"),       u("ALLOWPAUSE"),
+                               u("FROMRAND"), u("NOBACKSPACE"), u("NOCHECKCODE")};
     desk.randoms = {0.5};
     ASSERT_TRUE(eng->loadExamPaper(paper("10", w, "一二三四五六七八九十")));
     EXPECT_EQ(eng->standardText(), u("四五六七八九十全文结束。"));
@@ -622,7 +636,8 @@ TEST_F(Engine, PapersTheEngineCannotUse)
     load(u("你好"));
     const QString before = eng->standardText();
     desk.log.clear();
-    EXPECT_FALSE(eng->loadExamPaper(QStringLiteral("#PAPER#10#LOCK#NOSEL#NOPAUSE#FROMRAND#NOBACKSPACE#NOCHECKCODE#$#")));
+    EXPECT_FALSE(eng->loadExamPaper(
+        QStringLiteral("#PAPER#10#LOCK#NOSEL#NOPAUSE#FROMRAND#NOBACKSPACE#NOCHECKCODE#$#")));
     EXPECT_EQ(desk.log, QStringList{u("message 服务端还没有准备好，请稍候！")});
     EXPECT_EQ(desk.messages.last().icon, MsgIcon::None);
     EXPECT_EQ(eng->standardText(), before);

@@ -10,15 +10,20 @@
 #include <deque>
 #include <optional>
 
-namespace enginetest {
+namespace enginetest
+{
 
 inline QString timerName(engine::Timer t)
 {
     switch (t) {
-    case engine::Timer::Clock: return QStringLiteral("Clock");
-    case engine::Timer::Substitution: return QStringLiteral("Substitution");
-    case engine::Timer::Hint: return QStringLiteral("Hint");
-    case engine::Timer::LoadFile: return QStringLiteral("LoadFile");
+    case engine::Timer::Clock:
+        return QStringLiteral("Clock");
+    case engine::Timer::Substitution:
+        return QStringLiteral("Substitution");
+    case engine::Timer::Hint:
+        return QStringLiteral("Hint");
+    case engine::Timer::LoadFile:
+        return QStringLiteral("LoadFile");
     }
     return {};
 }
@@ -27,8 +32,9 @@ class FakeDesktop : public engine::MessagePort,
                     public engine::ResultPort,
                     public engine::SoundPort,
                     public engine::WindowPort,
-                    public engine::ClockPort {
-public:
+                    public engine::ClockPort
+{
+  public:
     QStringList log;
     struct Message {
         QString text;
@@ -84,7 +90,10 @@ public:
     }
     void focusInput() override { log << QStringLiteral("focus"); }
     void processEvents() override { log << QStringLiteral("events"); }
-    void setBusyCursor(bool busy) override { log << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void setBusyCursor(bool busy) override
+    {
+        log << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
     void showCredits() override { log << QStringLiteral("credits"); }
     void openArticleChooser() override { log << QStringLiteral("chooser"); }
     std::optional<QString> askTime(const QString &initial) override

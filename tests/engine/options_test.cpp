@@ -9,14 +9,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using engine::PracticeOptions;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-class Options : public ::testing::Test {
-protected:
+class Options : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     void SetUp() override { programfolder::setPath(dir.path()); }
     void TearDown() override { programfolder::clearOverride(); }
