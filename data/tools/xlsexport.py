@@ -16,6 +16,7 @@ waits for nor disturbs an office the teacher has open.
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -132,6 +133,9 @@ def _fill(desktop, template, rows, width, output):
 
 
 def main(argv):
+    # examhost ends a run it no longer needs with SIGTERM; leaving through
+    # SystemExit runs the clean-up that closes the private office.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if len(argv) != 4:
         print("usage: xlsexport.py TEMPLATE ROWS OUTPUT", file=sys.stderr)
         return 2

@@ -64,6 +64,10 @@ bool ExamService::start(int port, QString *error)
 void ExamService::stop()
 {
     m_server->close();
+    // Nobody connected and nobody left online: stopping only closes the port.
+    // A candidate whose client vanished still has an online row, and it is
+    // that row the stop marks "断线".
+    const bool anyone = !m_connections.empty() || m_table->hasOnlineRow();
     auto connections = std::move(m_connections);
     m_connections.clear();
     for (auto &[socket, c] : connections) {
@@ -71,8 +75,10 @@ void ExamService::stop()
         socket->abort();
         socket->deleteLater();
     }
-    m_table->markAllDisconnected();
-    m_online = 0;
+    if (anyone) {
+        m_table->markAllDisconnected();
+        m_online = 0;
+    }
     emit logLine(QStringLiteral("stopped"));
     emit panel1Changed(panel1Text());
 }

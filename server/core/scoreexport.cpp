@@ -144,6 +144,18 @@ WorkbookExport::WorkbookExport(QObject *parent) : QObject(parent)
     });
 }
 
+WorkbookExport::~WorkbookExport()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.disconnect(this);
+    m_process.terminate(); // the script closes its office on SIGTERM
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(1000);
+    QFile::remove(m_dataFile);
+}
+
 bool WorkbookExport::available()
 {
     return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))

@@ -43,6 +43,8 @@ class WorkbookExport : public QObject {
     Q_OBJECT
 public:
     explicit WorkbookExport(QObject *parent = nullptr);
+    // A running export is asked to end, so its LibreOffice goes with it.
+    ~WorkbookExport() override;
     // Whether LibreOffice and its Python bridge are installed.
     static bool available();
     // The Python script shipped beside the programs.

@@ -192,6 +192,11 @@ void ScoreTable::quit(const QString &admission)
     changed(i);
 }
 
+bool ScoreTable::hasOnlineRow() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->at(Status) == kOnline; });
+}
+
 void ScoreTable::markAllDisconnected()
 {
     if (m_rows.empty())

@@ -43,6 +43,7 @@ public:
     void quit(const QString &admission);
     // Stopping the service: every row "断线".
     void markAllDisconnected();
+    bool hasOnlineRow() const;
 
     // Ranking by a numeric column (the "排名" button: column Score, forced descending).
     void SortList(int column, bool forceDescending);

@@ -262,6 +262,16 @@ TEST_F(Service, QuitVanishAndStop)
     ASSERT_TRUE(pumpUntil([&] { return d.socket.state() == QAbstractSocket::UnconnectedState; }));
 }
 
+TEST_F(Service, StopWithNobodyOnlineOnlyClosesThePort)
+{
+    Peer a(port());
+    a.send(lanmsg::buildLogin("A1", u("甲"), "10.1") + lanmsg::buildQuit("A1"));
+    ASSERT_TRUE(pumpUntil([&] { return service->connectionCount() == 0 && table.count() == 1; }));
+    service->stop();
+    EXPECT_EQ(table.row(0)[ScoreTable::Status], u("离线"));
+    EXPECT_FALSE(service->isListening());
+}
+
 TEST_F(Service, PortInUseAndInvalidPortsFail)
 {
     ScoreTable t2;
