@@ -1,0 +1,265 @@
+#include "client/shell/core/settingsdialog.h"
+
+#include "common/ini.h"
+#include "common/programfolder.h"
+
+#include <QDir>
+
+#include <charconv>
+
+namespace shell {
+namespace {
+
+const QString kSection = QStringLiteral("OPTION");
+const QString kFile = QStringLiteral("options.cfg");
+
+QString readText(const char *key) { return ReadIniText(kSection, QString::fromLatin1(key), kFile); }
+qint32 readInt(const char *key) { return ReadIniInt(kSection, QString::fromLatin1(key), kFile); }
+void write(const char *key, const QString &value) { WriteIniText(kSection, QString::fromLatin1(key), value, kFile); }
+
+// A stored colour, or the default when the text does not start with a number
+// (the window must open on a damaged file, not fail).
+quint32 readColour(const char *key, quint32 fallback)
+{
+    const QString t = readText(key).trimmed();
+    qsizetype i = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
+    if (i >= t.size() || !t[i].isDigit() || t[i].unicode() > 0x7F)
+        return fallback;
+    return quint32(ini::leadingInt(t));
+}
+
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(programfolder::file(folder))
+        .entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace
+
+SizeRow sizeRow(const QString &fontsize)
+{
+    if (fontsize == QStringLiteral("小"))
+        return {38, 240, 249, 12.0f};
+    if (fontsize == QStringLiteral("大"))
+        return {17, 525, 530, 26.25f};
+    return {21, 435, 439, 21.75f};
+}
+
+QString shortestText(float value)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return QString::fromLatin1(buf, r.ptr - buf);
+}
+
+QString SettingsDialog::helpText(Check check)
+{
+    switch (check) {
+    case Space:
+        return QStringLiteral("    选中“禁用半角空格”，在输入过程中屏蔽半角空格，避免空格键在正常输入时的干扰。\r\n"
+                              "     取消该项适用于快速跳过不好打的字用以维持您的速度，但跳过则会降低您的正确率，"
+                              "同样会降低您的成绩。");
+    case BackSpace:
+        return QStringLiteral("    选中“禁用BackSpace键”，在键入错字后不能删除，适于严格训练和测试击键正确率和准确率；"
+                              "反之可以删除修改。\r\n     若无特殊要求，不推荐选中该项。");
+    default:
+        return QStringLiteral("    选中“随机选择起始点”，加载文章时从文章的任意点开始，否则从文首开始。\r\n"
+                              "     前者适于一般测试和自测等；后者适于选择好文章后集体统一测试。");
+    }
+}
+
+SettingsDialog::SettingsDialog(const SettingsPorts &ports) : m_ports(ports) {}
+
+void SettingsDialog::load()
+{
+    m_tab = 0;
+    m_help = helpText(FileStart);
+    m_checks[FileStart] = readInt("filestart") != 0;
+    m_checks[Space] = readInt("space") != 0;
+    m_checks[BackSpace] = readInt("backspace") != 0;
+
+    static const char *const colourKeys[kSwatchCount] = {"backcolor",  "forecolor",      "initcolor",     "rightcolor",
+                                                          "wrongcolor", "inputbackcolor", "inputforecolor"};
+    for (int i = 0; i < kSwatchCount; ++i)
+        m_swatches[i] = readColour(colourKeys[i], kDefaultColours[i]);
+    m_rightSample = m_swatches[RightColor];
+    m_wrongSample = m_swatches[WrongColor];
+
+    m_font1Text = readText("font1");
+    m_font2Text = readText("font2");
+    m_sizeText = readText("fontsize");
+
+    const int music = readInt("optmusic");
+    m_optMusic = (music >= 0 && music <= 2) ? music : -1;
+    const int sound = readInt("optsound");
+    m_optSound = (sound >= 0 && sound <= 1) ? sound : -1;
+    m_music = readText("music");
+    m_right = readText("cmbright");
+    m_wrong = readText("cmbwrong");
+    m_checks[CheckCode] = readInt("checkcode") != 0;
+
+    // The samples carry the stored names even when this desktop lacks the
+    // font: confirming without touching the font page keeps the file as it was.
+    m_char1.font = m_font1Text;
+    m_char2.font = m_font2Text;
+    m_fonts = m_ports.fonts ? m_ports.fonts->families() : QStringList();
+
+    m_char1.back = m_swatches[BackColor];
+    m_char1.fore = m_swatches[ForeColor];
+    m_initSample = m_swatches[InitColor];
+
+    m_musicFiles = filesIn(QStringLiteral("music"), QStringLiteral("*.mid"));
+    m_rightFiles = filesIn(QStringLiteral("music/right"), QStringLiteral("*.wav"));
+    m_wrongFiles = filesIn(QStringLiteral("music/wrong"), QStringLiteral("*.wav"));
+}
+
+bool SettingsDialog::selectTab(int tab)
+{
+    if (tab < 0 || tab >= kTabCount)
+        return false;
+    m_tab = tab;
+    return tab == kFindTab;
+}
+
+void SettingsDialog::hover(Check check)
+{
+    if (check != CheckCode)
+        m_help = helpText(check);
+}
+
+void SettingsDialog::pickColour(Swatch s)
+{
+    if (m_ports.colours) {
+        // A cancelled dialog hands back what it returned last time.
+        if (const auto chosen = m_ports.colours->pickColour(m_lastColour))
+            m_lastColour = *chosen;
+    }
+    // Black means "nothing chosen" here, as it always has.
+    if (m_lastColour == 0)
+        return;
+    m_swatches[s] = m_lastColour;
+    switch (s) {
+    case BackColor:
+        m_char1.back = m_lastColour;
+        break;
+    case ForeColor:
+        m_char1.fore = m_lastColour;
+        break;
+    case InitColor:
+        m_initSample = m_lastColour;
+        break;
+    case RightColor:
+        m_rightSample = m_lastColour;
+        break;
+    case WrongColor:
+        m_wrongSample = m_lastColour;
+        break;
+    default: // the input box's colours have no sample
+        break;
+    }
+}
+
+bool SettingsDialog::chooseFont(const QString &family, Sample &sample)
+{
+    if (m_ports.fonts && m_ports.fonts->canUse(family)) {
+        sample.font = family;
+        return true;
+    }
+    if (m_ports.messages)
+        m_ports.messages->showMessage(QStringLiteral("无效字体名。"), MsgIcon::Error, appTitle());
+    return false;
+}
+
+void SettingsDialog::chooseFont1(const QString &family)
+{
+    m_font1Text = family;
+    chooseFont(family, m_char1);
+}
+
+void SettingsDialog::chooseFont2(const QString &family)
+{
+    m_font2Text = family;
+    chooseFont(family, m_char2);
+}
+
+bool SettingsDialog::find(const QString &boxText)
+{
+    if (boxText.isEmpty())
+        return false;
+    const QChar ch = boxText.front();
+    m_findChar = QString(ch);
+    const auto py = m_ports.codes ? m_ports.codes->pinyin(ch) : std::nullopt;
+    m_findPY = py.value_or(QString());
+    // A character missing from the five-stroke list shows no code rather
+    // than the code of the character looked up before it.
+    m_findWB = (m_ports.codes ? m_ports.codes->wubi(ch) : std::nullopt).value_or(QString());
+    return true;
+}
+
+void SettingsDialog::restoreDefaults()
+{
+    m_checks[FileStart] = m_checks[Space] = m_checks[BackSpace] = false;
+    for (int s : {BackColor, ForeColor, InitColor, RightColor, WrongColor})
+        m_swatches[s] = kDefaultColours[s];
+    m_char1.back = kDefaultColours[BackColor];
+    m_char1.fore = 0;
+    m_initSample = kDefaultColours[InitColor];
+    m_rightSample = kDefaultColours[RightColor];
+    m_wrongSample = kDefaultColours[WrongColor];
+    m_font1Text = m_font2Text = m_char1.font = m_char2.font = defaultFont();
+    m_optMusic = 1;
+    m_optSound = 1;
+    m_right = QStringLiteral("click.wav");
+    m_wrong = QStringLiteral("wa.wav");
+    if (m_ports.sounds) {
+        m_ports.sounds->rightChosen(m_right);
+        m_ports.sounds->wrongChosen(m_wrong);
+        m_ports.sounds->stopMusic();
+    }
+}
+
+void SettingsDialog::confirm()
+{
+    const auto flag = [this](Check c) { return m_checks[c] ? QStringLiteral("1") : QStringLiteral("0"); };
+    write("filestart", flag(FileStart));
+    write("space", flag(Space));
+    write("backspace", flag(BackSpace));
+
+    static const char *const colourKeys[kSwatchCount] = {"backcolor",  "forecolor",      "initcolor",     "rightcolor",
+                                                          "wrongcolor", "inputbackcolor", "inputforecolor"};
+    for (int i = 0; i < kSwatchCount; ++i)
+        write(colourKeys[i], QString::number(m_swatches[i]));
+
+    // The samples, not the list texts: a name the desktop refused never lands in the file.
+    write("font1", m_char1.font);
+    write("font2", m_char2.font);
+
+    write("fontsize", m_sizeText);
+    const SizeRow row = sizeRow(m_sizeText);
+    write("textsize", shortestText(row.textsize));
+    write("notesum", QString::number(row.notesum));
+    write("notegap", QString::number(row.notegap));
+    write("notewidth", QString::number(row.notewidth));
+
+    // With no option button selected (a stored value out of range) the
+    // stored value stays; there is no index to write.
+    if (m_optMusic >= 0)
+        write("optmusic", QString::number(m_optMusic));
+    write("music", m_music);
+    if (m_optSound >= 0)
+        write("optsound", QString::number(m_optSound));
+    write("cmbright", m_right);
+    write("cmbwrong", m_wrong);
+    write("checkcode", flag(CheckCode));
+
+    if (m_ports.target)
+        m_ports.target->reapplyOptions();
+}
+
+void SettingsDialog::close()
+{
+    if (m_ports.sounds)
+        m_ports.sounds->closeAll();
+}
+
+} // namespace shell

@@ -1,0 +1,233 @@
+#include "client/shell/core/userstore.h"
+
+#include "client/shell/core/ports.h"
+#include "common/programfolder.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+
+namespace shell {
+namespace {
+
+QString describe(const QSqlError &e)
+{
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+QString createStatement(const QString &name)
+{
+    // The columns as the product has always had them, bracketed as before.
+    return QStringLiteral("CREATE TABLE ") + UserStore::quoteIdentifier(name) +
+           QStringLiteral("([测试日期]TEXT(50),[测试时间]TEXT(50),[成绩]TEXT(50),[速度]TEXT(50),"
+                          "[正确]TEXT(50),[错误]TEXT(50),[正确率]TEXT(50),[测试文章]TEXT(100))");
+}
+
+bool run(QSqlDatabase &db, const QString &sql, QString *error)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    *error = describe(q.lastError());
+    return false;
+}
+
+char16_t asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+
+} // namespace
+
+// ---- connection -----------------------------------------------------------
+
+DbConnection::DbConnection()
+{
+    static QAtomicInt serial;
+    m_name = QStringLiteral("zuve-db-%1").arg(serial.fetchAndAddRelaxed(1));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(UserStore::path());
+    if (!m_db.open()) {
+        m_error = describe(m_db.lastError());
+        return;
+    }
+    // Opening is lazy: reading the schema finds a damaged file now, and a
+    // record must be on the disk when the test ends, power cut or not.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        !q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        m_error = describe(q.lastError());
+        return;
+    }
+    m_open = true;
+}
+
+DbConnection::~DbConnection()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+// ---- store ----------------------------------------------------------------
+
+QString UserStore::path() { return programfolder::file(QString::fromLatin1(kFile)); }
+
+QString UserStore::quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+bool UserStore::isReserved(const QString &name)
+{
+    return sameTable(name.left(7), QStringLiteral("sqlite_"));
+}
+
+bool UserStore::sameTable(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+            return false;
+    return true;
+}
+
+bool UserStore::fail(const QString &error)
+{
+    m_error = error;
+    return false;
+}
+
+bool UserStore::probe()
+{
+    DbConnection c;
+    return c.isOpen() || fail(c.error());
+}
+
+bool UserStore::listUsers(QStringList *users)
+{
+    users->clear();
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
+    QSqlQuery q(c.db());
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid")))
+        return fail(describe(q.lastError()));
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!isReserved(name))
+            users->append(name);
+    }
+    return true;
+}
+
+bool UserStore::ensureUser(const QString &name, qsizetype *index)
+{
+    QStringList users;
+    if (!listUsers(&users))
+        return false;
+    for (qsizetype i = 0; i < users.size(); ++i) {
+        if (sameTable(users[i], name)) {
+            if (index)
+                *index = i;
+            return true;
+        }
+    }
+    if (index)
+        *index = -1;
+    return createUser(name);
+}
+
+bool UserStore::createUser(const QString &name)
+{
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
+    return run(c.db(), createStatement(name), &m_error);
+}
+
+bool UserStore::deleteUser(const QString &name)
+{
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
+    return run(c.db(), QStringLiteral("drop table ") + quoteIdentifier(name), &m_error);
+}
+
+bool UserStore::appendRecord(const QString &user, const RecordTexts &t, const QDateTime &when)
+{
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
+    QSqlQuery q(c.db());
+    if (!q.prepare(QStringLiteral("INSERT INTO ") + quoteIdentifier(user) +
+                   QStringLiteral("([测试日期],[测试时间],[成绩],[速度],[正确],[错误],[正确率],[测试文章])"
+                                  " VALUES(?,?,?,?,?,?,?,?)")))
+        return fail(describe(q.lastError()));
+    for (const QString &v : {generalDateTime(when), t.elapsed, t.score, t.speed, t.right, t.wrong, t.rate, t.article})
+        q.addBindValue(v);
+    return q.exec() || fail(describe(q.lastError()));
+}
+
+// ---- record viewer --------------------------------------------------------
+
+RecordViewer::RecordViewer(const QString &user) : m_user(user) {}
+
+RecordViewer::~RecordViewer()
+{
+    // The model's query must go before its connection.
+    m_model.reset();
+    m_conn.reset();
+}
+
+QString RecordViewer::caption() const { return m_user + QStringLiteral("的成绩记录"); }
+
+bool RecordViewer::open()
+{
+    m_model.reset();
+    m_conn = std::make_unique<DbConnection>();
+    if (!m_conn->isOpen()) {
+        m_error = m_conn->error();
+        return false;
+    }
+    m_model = std::make_unique<QSqlQueryModel>();
+    return refresh();
+}
+
+bool RecordViewer::refresh()
+{
+    if (!m_model)
+        return false;
+    m_model->setQuery(QStringLiteral("SELECT * FROM ") + UserStore::quoteIdentifier(m_user), m_conn->db());
+    if (m_model->lastError().isValid()) {
+        m_error = describe(m_model->lastError());
+        return false;
+    }
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    return true;
+}
+
+bool RecordViewer::deleteRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return false;
+    const QSqlRecord r = m_model->record(row);
+    QSqlQuery q(m_conn->db());
+    q.prepare(QStringLiteral("delete from ") + UserStore::quoteIdentifier(m_user) +
+              QStringLiteral(" where [测试日期]=? and [成绩]=? and [速度]=?"));
+    q.addBindValue(r.value(QStringLiteral("测试日期")).toString());
+    q.addBindValue(r.value(QStringLiteral("成绩")).toString());
+    q.addBindValue(r.value(QStringLiteral("速度")).toString());
+    if (!q.exec()) {
+        m_error = describe(q.lastError());
+        return false;
+    }
+    q.finish();
+    return refresh();
+}
+
+} // namespace shell

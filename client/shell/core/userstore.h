@@ -1,0 +1,118 @@
+#pragma once
+// Zuve.db in the program folder: one table per local user, named by the user
+// name, one row per finished test, every value stored as the text shown.
+//
+// Each operation opens the file (SQLite creates it when missing), does its
+// work and closes it again, so only one connection exists at a time; the
+// record viewer keeps its own connection while it is open and runs its delete
+// through it. A user name only ever reaches a statement as a quoted
+// identifier and record values only as bound parameters, so no name or cell
+// text can change what a statement does.
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QSqlQueryModel;
+
+namespace shell {
+
+// The texts of one finished test as the practice window shows them.
+struct RecordTexts {
+    QString elapsed; // 测试时间, e.g. "2分30秒"
+    QString score;   // 成绩, e.g. "36分"
+    QString speed;   // 速度
+    QString right;   // 正确
+    QString wrong;   // 错误
+    QString rate;    // 正确率
+    QString article; // 测试文章 (status panel 4)
+};
+
+// Columns of a user table, in table order.
+inline constexpr std::array<const char16_t *, 8> kRecordColumns = {
+    u"测试日期", u"测试时间", u"成绩", u"速度", u"正确", u"错误", u"正确率", u"测试文章"};
+
+// An open Zuve.db; closed and removed from Qt's registry when destroyed.
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_error; }
+    QSqlDatabase &db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
+};
+
+class UserStore {
+public:
+    static constexpr auto kFile = "Zuve.db";
+    static QString path();
+
+    // "name" with every inner double quote doubled.
+    static QString quoteIdentifier(const QString &name);
+    // Names the database keeps for itself (sqlite_ in any case): never users.
+    static bool isReserved(const QString &name);
+    // How the database matches table names: ASCII letters without regard to
+    // case, every other character exactly.
+    static bool sameTable(const QString &a, const QString &b);
+
+    // Opens and closes the file once (start-up check). False when unusable.
+    bool probe();
+    // Every user table in creation order; false when the file cannot be read.
+    bool listUsers(QStringList *users);
+    // The listed user matching name (see sameTable), or a new table for it.
+    // *index gets the matching entry of the list, -1 when the table was created.
+    bool ensureUser(const QString &name, qsizetype *index = nullptr);
+    // CREATE TABLE for the name dialog; the caller ignores the result.
+    bool createUser(const QString &name);
+    bool deleteUser(const QString &name);
+    // One row in the user's table, dated when.
+    bool appendRecord(const QString &user, const RecordTexts &texts, const QDateTime &when);
+
+    // The database's description of the last failure.
+    QString lastError() const { return m_error; }
+
+private:
+    bool fail(const QString &error);
+    QString m_error;
+};
+
+// frmRecord's data: the current user's table, bound while the viewer exists.
+class RecordViewer {
+public:
+    explicit RecordViewer(const QString &user);
+    ~RecordViewer();
+
+    // Binds the table; false with lastError() when the table cannot be read.
+    bool open();
+    QString caption() const;
+    // Rows in table order, columns as kRecordColumns. Owned by the viewer.
+    QSqlQueryModel *model() const { return m_model.get(); }
+    bool refresh();
+    // "删除": every row with the same date, score and speed as this row goes.
+    bool deleteRow(int row);
+    QString lastError() const { return m_error; }
+
+    // Column widths of the grid in twips, in column order.
+    static constexpr std::array<int, 8> kColumnTwips = {2050, 1000, 750, 1150, 500, 500, 650, 1700};
+
+private:
+    QString m_user;
+    std::unique_ptr<DbConnection> m_conn;
+    std::unique_ptr<QSqlQueryModel> m_model;
+    QString m_error;
+};
+
+} // namespace shell
