@@ -244,6 +244,14 @@ bool ExamClient::reportScore(const QString &testKind, const QString &elapsed, co
     return ok;
 }
 
+bool ExamClient::sendMessage(const QString &message, QString *error)
+{
+    const bool ok = send(message, error);
+    if (ok)
+        m_socket.flush();
+    return ok;
+}
+
 bool ExamClient::goodbye(QString *error)
 {
     const bool ok = send(lanmsg::buildQuit(m_admission), error);

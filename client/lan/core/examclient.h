@@ -50,6 +50,8 @@ public:
     // The result of a finished test; false with the system's description when it could not be sent.
     bool reportScore(const QString &testKind, const QString &elapsed, const QString &right, const QString &wrong,
                      const QString &rate, const QString &speed, const QString &score, QString *error);
+    // Any message the engine built (its SCORE); false with the description when not sent.
+    bool sendMessage(const QString &message, QString *error);
     // The goodbye at program end; false with the description when it could not be sent.
     bool goodbye(QString *error);
 
