@@ -1,5 +1,7 @@
 #include "common/lanmsg.h"
 
+#include "common/numtext.h"
+
 namespace lanmsg {
 namespace {
 
@@ -11,22 +13,6 @@ QString join(std::initializer_list<QString> fields)
         m += u'#';
     }
     return m;
-}
-
-// The number a version text starts with ("10.1", "9.5b" -> 9.5); text that is
-// no number counts as 0, so it is lower than any real version.
-double leadingDecimal(const QString &text)
-{
-    const QString t = text.trimmed();
-    qsizetype n = 0;
-    if (n < t.size() && (t[n] == u'-' || t[n] == u'+'))
-        ++n;
-    bool point = false;
-    while (n < t.size() && (t[n].isDigit() || (t[n] == u'.' && !point))) {
-        point = point || t[n] == u'.';
-        ++n;
-    }
-    return t.left(n).toDouble();
 }
 
 } // namespace
@@ -65,8 +51,8 @@ QString buildPaperHeader(qint16 minutes, const PaperWords &w)
 
 QString loginGreeting(const QString &clientVersion, const QString &serverVersion)
 {
-    const double client = leadingDecimal(clientVersion);
-    const double server = leadingDecimal(serverVersion);
+    const double client = numtext::leadingNumber(clientVersion.trimmed());
+    const double server = numtext::leadingNumber(serverVersion.trimmed());
     return client >= server ? QStringLiteral("登录成功") : QStringLiteral("版本低，请升级");
 }
 

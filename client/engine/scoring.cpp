@@ -1,5 +1,7 @@
 #include "client/engine/scoring.h"
 
+#include "common/numtext.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -7,23 +9,7 @@
 namespace scoring
 {
 
-double leadingNumber(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    bool point = false;
-    while (i < text.size() && ((text[i] >= u'0' && text[i] <= u'9') || (text[i] == u'.' && !point))) {
-        point = point || text[i] == u'.';
-        ++i;
-    }
-    bool ok = false;
-    const double v = text.sliced(start, i - start).toString().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
+double leadingNumber(QStringView text) { return numtext::leadingNumber(text); }
 
 qint16 toInt16(double value)
 {

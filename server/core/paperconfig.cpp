@@ -2,6 +2,7 @@
 
 #include "common/gbk.h"
 #include "common/ini.h"
+#include "common/numtext.h"
 #include "common/textnorm.h"
 
 #include <QFile>
@@ -66,18 +67,9 @@ PaperConfig::DialogState PaperConfig::dialogState(const DialogState &previous) c
 
 qint16 PaperConfig::parseMinutes(const QString &timeBox)
 {
-    const QString t = timeBox.trimmed();
-    qsizetype n = 0;
-    if (n < t.size() && (t[n] == u'-' || t[n] == u'+'))
-        ++n;
-    bool point = false;
-    while (n < t.size() && ((t[n] >= u'0' && t[n] <= u'9') || (t[n] == u'.' && !point))) {
-        point = point || t[n] == u'.';
-        ++n;
-    }
     bool ok = false;
-    const double v = t.left(n).toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    const double v = numtext::leadingNumber(timeBox, &ok);
+    if (!ok)
         return 0;
     const double r = std::nearbyint(v); // default rounding mode: halves to even
     if (r < 0)

@@ -1,5 +1,7 @@
 #include "server/core/scoretable.h"
 
+#include "common/numtext.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -55,20 +57,7 @@ double ScoreTable::numericKey(const QString &cell, int column)
     QStringView t(cell);
     if (column == Accuracy && t.endsWith(u'%'))
         t.chop(1);
-    qsizetype i = 0;
-    while (i < t.size() && (t[i] == u' ' || t[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
-    bool point = false;
-    while (i < t.size() && ((t[i] >= u'0' && t[i] <= u'9') || (t[i] == u'.' && !point))) {
-        point = point || t[i] == u'.';
-        ++i;
-    }
-    bool ok = false;
-    const double v = t.sliced(start, i - start).toDouble(&ok);
-    return ok ? v : 0.0;
+    return numtext::leadingNumber(t);
 }
 
 int ScoreTable::findFirst(const QString &admission) const

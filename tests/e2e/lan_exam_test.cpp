@@ -7,6 +7,7 @@
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,6 @@ using engine::PracticeEngine;
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // A candidate's machine: the engine's desktop is faked, except that its
 // SCORE goes over the candidate's real exam connection.

@@ -7,6 +7,7 @@
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include <QCoreApplication>
@@ -22,16 +23,6 @@ namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 TEST(ExamClientInput, FiltersAndConfirmChecks)
 {

@@ -6,6 +6,7 @@
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include <QCoreApplication>
@@ -21,23 +22,7 @@ namespace {
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
-void pumpFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // A candidate's end of the connection, reading what arrives as GBK text.
 struct Peer {

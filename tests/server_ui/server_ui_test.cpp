@@ -1,6 +1,7 @@
 // The server's windows on the real score table, paper and service, with real
 // sockets on 127.0.0.1 and real files in a temporary program folder.
 #include "fakeprompts.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include "common/gbk.h"
@@ -41,16 +42,6 @@ using Answer = ServerPrompts::Answer;
 
 QString u(const char *utf8) { return QString::fromUtf8(utf8); }
 
-bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 int freePort()
 {

@@ -1,0 +1,13 @@
+#pragma once
+// Numbers typed or stored as text are read by their leading numeric part, as
+// the product always has: "12abc" is 12, "96%" is 96, "abc" is 0.
+
+#include <QStringView>
+
+namespace numtext {
+
+// Blanks, one sign, digits and one decimal point; *found says whether any
+// number was there (the result is then 0).
+double leadingNumber(QStringView text, bool *found = nullptr);
+
+} // namespace numtext
