@@ -1,0 +1,894 @@
+#include "client/shell/windows/frmMain.h"
+
+#include "client/shell/core/examlock.h"
+#include "client/shell/core/inputmethods.h"
+#include "client/shell/core/login.h"
+#include "client/shell/core/userstore.h"
+#include "client/shell/windows/ClickLabel.h"
+#include "client/shell/windows/ClientPrompts.h"
+#include "client/shell/windows/CompareLine.h"
+#include "client/shell/windows/InputBox.h"
+#include "client/shell/windows/ShellPorts.h"
+#include "client/shell/windows/frmAuthor.h"
+#include "client/shell/windows/frmFile.h"
+#include "client/shell/windows/frmScore.h"
+#include "client/shell/windows/frmTime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Window geometry in pixels, from the twip positions of the practice
+// controls at 15 twips per pixel.
+constexpr int kCentralWidth = 792;
+constexpr int kCentralHeight = 330;
+constexpr int kToolbarLeft = 4;
+constexpr int kToolbarWidth = 128;
+constexpr int kToolbarStep = 26;
+constexpr int kBoxLeft = 140;                 // comparison and input boxes
+constexpr int kCompareWidthTwips = 9560;      // comparison box width
+constexpr int kCellTopTwips = 2160;           // mark cells
+constexpr int kCellHeight = 10;
+constexpr int kFirstCellTwips = 2200;
+constexpr int kInputTop = 158;
+constexpr int kRowsTop = 214;
+constexpr int kRowHeight = 30;
+constexpr int kHintWidth = 230;
+constexpr int kHintHeight = 66;
+
+QColor colourOf(quint32 bgr)
+{
+    return QColor::fromRgb(QRgb(0xFF000000u | engine::toRgb(bgr)));
+}
+
+// The point sizes of the options, as pixels at 15 twips per pixel (96 per inch).
+int fontPixels(float points)
+{
+    return std::max(8, int(std::lround(double(points) * 4.0 / 3.0)));
+}
+
+bool knownFamily(const QString &name)
+{
+    return !name.isEmpty() && QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+}
+
+void setTextIfChanged(QLineEdit *box, const QString &text)
+{
+    if (box->text() != text)
+        box->setText(text);
+}
+
+QLineEdit *displayBox(int width)
+{
+    auto *box = new QLineEdit;
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFixedWidth(width);
+    box->setAlignment(Qt::AlignCenter);
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    return box;
+}
+
+QLabel *rowLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QPixmap pausePicture()
+{
+    QPixmap pix(22, 22);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x2e, 0x7d, 0x32));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(1, 1, 20, 20));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7, 6, 3, 10));
+    p.drawRect(QRectF(12, 6, 3, 10));
+    return pix;
+}
+
+ClientPrompts::Icon promptIcon(engine::MsgIcon icon)
+{
+    switch (icon) {
+    case engine::MsgIcon::Information:
+        return ClientPrompts::Icon::Information;
+    case engine::MsgIcon::Warning:
+        return ClientPrompts::Icon::Warning;
+    case engine::MsgIcon::Error:
+        return ClientPrompts::Icon::Error;
+    case engine::MsgIcon::None:
+        break;
+    }
+    return ClientPrompts::Icon::None;
+}
+
+const char *const kToolbarTexts[frmMain::kToolbarCount] = {
+    "选择文章", "设置时间", "开始/暂停 F2", "终止考试", "选项设置", "查看记录",
+    "内网领卷", "提交成绩并查看排名", "关于青禾打字通", "在线升级", "导航/资讯", "退出"};
+
+} // namespace
+
+frmMain::frmMain(shell::Session &session, const Services &services, QWidget *parent)
+    : QMainWindow(parent), mnFile(new QMenu(QStringLiteral("文件(&F)"), this)),
+      mnfileselect(new QAction(QStringLiteral("选择文章(&C)..."), this)),
+      mntime(new QAction(QStringLiteral("设定时间(&I)..."), this)),
+      mnbegin(new QAction(QStringLiteral("开始测试(&B)"), this)),
+      mnStop(new QAction(QStringLiteral("终止测试(&S)"), this)),
+      mnexit(new QAction(QStringLiteral("退出系统(&E)"), this)),
+      mnRecord(new QMenu(QStringLiteral("记录(&R)"), this)),
+      mnView(new QAction(QStringLiteral("查看记录(&V)..."), this)),
+      mnuRank(new QAction(QStringLiteral("提交成绩并查看排名(&R)"), this)),
+      mnuRankList(new QAction(QStringLiteral("查看排名榜(&L)"), this)),
+      mnUser(new QAction(QStringLiteral("用户管理(&U)..."), this)),
+      mnsetting(new QAction(QStringLiteral("选项设置(&S)..."), this)),
+      mnHelp(new QMenu(QStringLiteral("帮助(&H)"), this)),
+      mnhelptheme(new QAction(QStringLiteral("帮助主题(&T)..."), this)),
+      mnuUpdate(new QAction(QStringLiteral("检查升级(&U)"), this)),
+      mnvist(new QAction(QStringLiteral("访问主页(&W)"), this)),
+      mnAbout(new QAction(QStringLiteral("关于...(&A)"), this)), Picture3(new QLabel),
+      txtCompare(new CompareLine), txtInput(new InputBox), txtChar(displayBox(40)), txtMinute(displayBox(40)),
+      txtSecond(displayBox(40)), txtRight(displayBox(60)), txtWrong(displayBox(60)), txtRate(displayBox(60)),
+      txtSpeed(displayBox(104)), txtScore(displayBox(76)), txtRealTime(displayBox(80)), txtSum(displayBox(64)),
+      imgPause(new ClickLabel), Label37(new QLabel),
+      picWord(new QFrame), lblWord(new QLabel), lblPY(new QLabel), lblWB(new QLabel), Timer1(new QTimer(this)),
+      tmrDel(new QTimer(this)), tmrWord(new QTimer(this)), tmrLoadFile(new QTimer(this)), m_session(session),
+      m_services(services)
+{
+    if (m_services.prompts) {
+        m_prompts = m_services.prompts;
+    } else {
+        m_ownPrompts = std::make_unique<DesktopClientPrompts>();
+        m_prompts = m_ownPrompts.get();
+    }
+    m_shellMessages = std::make_unique<PromptsMessagePort>(*m_prompts, this);
+
+    setWindowTitle(caption());
+    const engine::Ports ports{this, this, &m_sounds, this, this};
+    m_engine = std::make_unique<engine::PracticeEngine>(ports);
+
+    buildMenus();
+    buildControls();
+
+    Timer1->setInterval(1000);
+    tmrDel->setInterval(10000);
+    tmrWord->setInterval(2000);
+    tmrLoadFile->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        m_engine->clockTick();
+        refresh();
+    });
+    connect(tmrDel, &QTimer::timeout, this, [this] {
+        m_engine->substitutionTimerFired();
+        refresh();
+    });
+    connect(tmrWord, &QTimer::timeout, this, [this] {
+        m_engine->hintTimerFired();
+        refresh();
+    });
+    connect(tmrLoadFile, &QTimer::timeout, this, [this] {
+        m_engine->loadTimerFired();
+        refresh();
+    });
+
+    // Load: the standard text is empty, the clock stopped at 10:00, Stop off.
+    ReadOption();
+    SetOption();
+    refresh();
+
+    if (QScreen *s = screen(); s && s->geometry().width() > px(13000)) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+frmMain::~frmMain()
+{
+    // The engine's ports are this window: it goes first.
+    m_engine.reset();
+}
+
+void frmMain::buildMenus()
+{
+    mnfileselect->setShortcut(Qt::Key_F5);
+    mntime->setShortcut(Qt::Key_F4);
+    mnbegin->setShortcut(Qt::Key_F2);
+    mnStop->setShortcut(Qt::Key_F8);
+    for (QAction *a : {mnfileselect, mntime, mnbegin, mnStop})
+        a->setShortcutContext(Qt::WindowShortcut);
+
+    mnFile->addAction(mnfileselect);
+    mnFile->addAction(mntime);
+    mnFile->addAction(mnbegin);
+    mnFile->addAction(mnStop);
+    mnFile->addSeparator();
+    mnFile->addAction(mnexit);
+    mnRecord->addAction(mnView);
+    mnRecord->addAction(mnuRank);
+    mnRecord->addAction(mnuRankList);
+    mnRecord->addAction(mnUser);
+    mnRecord->addAction(mnsetting);
+    mnHelp->addAction(mnhelptheme);
+    mnHelp->addAction(mnuUpdate);
+    mnHelp->addAction(mnvist);
+    mnHelp->addSeparator();
+    mnHelp->addAction(mnAbout);
+    menuBar()->addMenu(mnFile);
+    menuBar()->addMenu(mnRecord);
+    menuBar()->addMenu(mnHelp);
+
+    // Ranking, update check, the maker's site and the about page need the
+    // web service; they stay off until it is there.
+    for (QAction *a : {mnuRank, mnuRankList, mnuUpdate, mnvist, mnAbout})
+        a->setEnabled(false);
+
+    connect(mnfileselect, &QAction::triggered, this, &frmMain::chooseArticleCommand);
+    connect(mntime, &QAction::triggered, this, &frmMain::setTimeCommand);
+    connect(mnbegin, &QAction::triggered, this, &frmMain::beginCommand);
+    connect(mnStop, &QAction::triggered, this, &frmMain::stopCommand);
+    connect(mnexit, &QAction::triggered, this, &QWidget::close);
+    connect(mnView, &QAction::triggered, this, &frmMain::recordsRequested);
+    connect(mnUser, &QAction::triggered, this, &frmMain::userCommand);
+    connect(mnsetting, &QAction::triggered, this, &frmMain::settingsRequested);
+    connect(mnhelptheme, &QAction::triggered, this, &frmMain::helpRequested);
+}
+
+void frmMain::buildControls()
+{
+    auto *central = new QWidget(this);
+    central->setFixedSize(kCentralWidth, kCentralHeight);
+    setCentralWidget(central);
+
+    // Toolbar: a column of labels at the left.
+    auto *toolbarPanel = new QFrame(central);
+    toolbarPanel->setObjectName(QStringLiteral("toolbarPanel"));
+    toolbarPanel->setGeometry(0, 0, kToolbarLeft * 2 + kToolbarWidth, kCentralHeight);
+    toolbarPanel->setStyleSheet(QStringLiteral(
+        "#toolbarPanel { background: #e8f1e4; border-right: 1px solid #b9cfb0; }"
+        "QLabel { padding-left: 8px; border-radius: 3px; color: #1b3d1b; }"
+        "QLabel:hover { background: #c8e0bd; }"
+        "QLabel:disabled { color: #9aa59a; }"));
+    for (int i = 0; i < kToolbarCount; ++i) {
+        auto *label = new ClickLabel(QString::fromUtf8(kToolbarTexts[i]), toolbarPanel);
+        label->setGeometry(kToolbarLeft, 6 + i * kToolbarStep, kToolbarWidth, kToolbarStep - 2);
+        label->setCursor(Qt::PointingHandCursor);
+        lblToolbar[size_t(i)] = label;
+        connect(label, &ClickLabel::clicked, this, [this, i] { toolbarClick(i); });
+    }
+    lblToolbar[2]->setToolTip(QStringLiteral("开始/暂停 F2"));
+    lblToolbar[6]->setToolTip(QStringLiteral("内网领卷"));
+
+    Picture3->setParent(central);
+    Picture3->setGeometry(kBoxLeft, 6, px(kCompareWidthTwips), 80);
+    Picture3->setAlignment(Qt::AlignCenter);
+
+    txtCompare->setParent(central);
+    connect(txtCompare, &CompareLine::pressed, this, [this](Qt::MouseButton button, const QPoint &pos) {
+        if (button == Qt::RightButton)
+            mnHelp->popup(pos);
+    });
+
+    for (int i = 0; i < engine::kCellCount; ++i) {
+        auto *cell = new QLabel(central);
+        cell->setAutoFillBackground(true);
+        cell->hide();
+        Label15[size_t(i)] = cell;
+    }
+
+    txtInput->setParent(central);
+    txtInput->setHandlers({
+        [](int code) { return engine::PracticeEngine::keyDown(code); },
+        [this](QChar key) { m_engine->keyPress(key); },
+        [this](const QString &text) { m_engine->commitText(text); },
+        [this](int code) { m_engine->keyUp(code); },
+    });
+    connect(txtInput, &InputBox::delivered, this, &frmMain::refresh);
+    connect(txtInput, &InputBox::focusGained, this, &frmMain::activateTypingLayout);
+
+    // The figures under the boxes.
+    m_infoRows = new QWidget(central);
+    m_infoRows->setGeometry(kBoxLeft, kRowsTop, px(kCompareWidthTwips), kRowHeight * 3 + 8);
+    auto *grid = new QGridLayout(m_infoRows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    auto *row1 = new QHBoxLayout;
+    row1->setSpacing(6);
+    row1->addWidget(rowLabel(QStringLiteral("当前字"), m_infoRows));
+    row1->addWidget(txtChar);
+    row1->addSpacing(10);
+    row1->addWidget(rowLabel(QStringLiteral("剩余时间"), m_infoRows));
+    row1->addWidget(txtMinute);
+    row1->addWidget(new QLabel(QStringLiteral("分"), m_infoRows));
+    row1->addWidget(txtSecond);
+    row1->addWidget(new QLabel(QStringLiteral("秒"), m_infoRows));
+    imgPause->setParent(m_infoRows);
+    imgPause->setPixmap(pausePicture());
+    imgPause->setFixedSize(24, 24);
+    imgPause->setCursor(Qt::PointingHandCursor);
+    imgPause->setToolTip(QStringLiteral("暂停"));
+    row1->addWidget(imgPause);
+    row1->addSpacing(10);
+    row1->addWidget(rowLabel(QStringLiteral("用时"), m_infoRows));
+    row1->addWidget(txtRealTime);
+    row1->addSpacing(10);
+    row1->addWidget(rowLabel(QStringLiteral("总字数"), m_infoRows));
+    row1->addWidget(txtSum);
+    row1->addStretch();
+    auto *row2 = new QHBoxLayout;
+    row2->setSpacing(6);
+    row2->addWidget(rowLabel(QStringLiteral("正确"), m_infoRows));
+    row2->addWidget(txtRight);
+    row2->addSpacing(6);
+    row2->addWidget(rowLabel(QStringLiteral("错误"), m_infoRows));
+    row2->addWidget(txtWrong);
+    row2->addSpacing(6);
+    row2->addWidget(rowLabel(QStringLiteral("正确率"), m_infoRows));
+    row2->addWidget(txtRate);
+    row2->addSpacing(6);
+    row2->addWidget(rowLabel(QStringLiteral("速度"), m_infoRows));
+    row2->addWidget(txtSpeed);
+    row2->addSpacing(6);
+    row2->addWidget(rowLabel(QStringLiteral("成绩"), m_infoRows));
+    row2->addWidget(txtScore);
+    row2->addStretch();
+    // The colour of a cell before its character is typed.
+    auto *row3 = new QHBoxLayout;
+    row3->setSpacing(6);
+    Label37->setParent(m_infoRows);
+    Label37->setFixedSize(28, 10);
+    Label37->setAutoFillBackground(true);
+    row3->addWidget(Label37);
+    row3->addWidget(new QLabel(QStringLiteral("未打的字"), m_infoRows));
+    row3->addSpacing(16);
+    auto *tip = new QLabel(QStringLiteral("F2 开始/暂停　F8 终止　F12 查看当前字的拼音和五笔编码"), m_infoRows);
+    tip->setStyleSheet(QStringLiteral("color: #666;"));
+    row3->addWidget(tip);
+    row3->addStretch();
+    grid->addLayout(row1, 0, 0);
+    grid->addLayout(row2, 1, 0);
+    grid->addLayout(row3, 2, 0);
+    QFont charFont = txtChar->font();
+    charFont.setPixelSize(20);
+    txtChar->setFont(charFont);
+    txtChar->setFixedHeight(28);
+    txtRealTime->installEventFilter(this);
+    txtSpeed->installEventFilter(this);
+    txtRealTime->setToolTip(QStringLiteral("单击查看成绩"));
+    connect(imgPause, &ClickLabel::clicked, this, &frmMain::beginCommand);
+
+    // The code hint panel, above everything else while it shows.
+    picWord->setParent(central);
+    picWord->setFrameStyle(QFrame::Box | QFrame::Plain);
+    picWord->setStyleSheet(QStringLiteral("QFrame { background: #fffbe6; color: #333; }"));
+    picWord->resize(kHintWidth, kHintHeight);
+    auto *hint = new QGridLayout(picWord);
+    hint->setContentsMargins(8, 4, 8, 4);
+    hint->setHorizontalSpacing(8);
+    hint->setVerticalSpacing(0);
+    QFont wordFont = lblWord->font();
+    wordFont.setPixelSize(32);
+    lblWord->setFont(wordFont);
+    lblWord->setFixedWidth(44);
+    lblWord->setAlignment(Qt::AlignCenter);
+    for (QLabel *l : {lblWord, lblPY, lblWB})
+        l->setParent(picWord);
+    hint->addWidget(lblWord, 0, 0, 2, 1);
+    hint->addWidget(new QLabel(QStringLiteral("拼音"), picWord), 0, 1);
+    hint->addWidget(lblPY, 0, 2);
+    hint->addWidget(new QLabel(QStringLiteral("五笔"), picWord), 1, 1);
+    hint->addWidget(lblWB, 1, 2);
+    hint->setColumnStretch(2, 1);
+    picWord->hide();
+
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setMinimumWidth(1);
+        statusBar()->addWidget(panel, 1);
+        StatusBar1[size_t(i)] = panel;
+    }
+    statusBar()->setSizeGripEnabled(false);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// ---- options
+
+void frmMain::ReadOption()
+{
+    m_options = engine::PracticeOptions::read();
+    m_bannerPath = m_options.bannerPath;
+    QPixmap banner;
+    if (!m_bannerPath.isEmpty() && banner.load(m_bannerPath)) {
+        Picture3->setPixmap(banner.scaled(Picture3->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        Picture3->setStyleSheet({});
+    } else {
+        // No banner in the program folder: the name on a quiet field.
+        Picture3->setPixmap({});
+        Picture3->setText(QStringLiteral("青禾打字通"));
+        QFont f = Picture3->font();
+        f.setPixelSize(30);
+        f.setBold(true);
+        Picture3->setFont(f);
+        Picture3->setStyleSheet(QStringLiteral(
+            "QLabel { color: #2e7d32; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+            " stop:0 #f1f8e9, stop:1 #dcedc8); border-radius: 4px; }"));
+    }
+}
+
+void frmMain::SetOption()
+{
+    m_engine->applyOptions(m_options);
+    const engine::PracticeOptions &o = m_engine->options();
+
+    txtCompare->setColours(colourOf(o.backcolor), colourOf(o.forecolor));
+    QPalette input = txtInput->palette();
+    input.setColor(QPalette::Base, colourOf(o.inputbackcolor));
+    input.setColor(QPalette::Text, colourOf(o.inputforecolor));
+    txtInput->setPalette(input);
+
+    const auto &cells = m_engine->cellLayout();
+    for (int i = 0; i < engine::kCellCount; ++i) {
+        const engine::MarkCell &c = cells[size_t(i)];
+        QLabel *cell = Label15[size_t(i)];
+        cell->setText({});
+        if (c.visible) {
+            const int left = px(c.left);
+            cell->setGeometry(left, px(c.top), std::max(1, px(c.left + c.width) - left), kCellHeight);
+        }
+        cell->setVisible(c.visible);
+        m_colourKnown[size_t(i)] = false;
+    }
+    QPalette legend = Label37->palette();
+    legend.setColor(QPalette::Window, colourOf(o.initcolor));
+    Label37->setPalette(legend);
+
+    applyFonts();
+    refresh();
+}
+
+void frmMain::applyFonts()
+{
+    const engine::PracticeOptions &o = m_engine->options();
+    const int pixels = fontPixels(o.textsize);
+
+    // A family the system does not know keeps the box's current font.
+    QFont compare = txtCompare->font();
+    if (knownFamily(o.font1))
+        compare.setFamily(o.font1);
+    compare.setPixelSize(pixels);
+    txtCompare->setFont(compare);
+    if (knownFamily(o.font1)) {
+        QFont charFont = txtChar->font();
+        charFont.setFamily(o.font1);
+        txtChar->setFont(charFont);
+    }
+    QFont input = txtInput->font();
+    if (knownFamily(o.font2))
+        input.setFamily(o.font2);
+    input.setPixelSize(pixels);
+    txtInput->setFont(input);
+
+    // The comparison box ends just above the cells; the input box starts below.
+    const int cellTop = px(kCellTopTwips);
+    const int compareHeight = pixels + 12;
+    txtCompare->setGeometry(kBoxLeft, cellTop - 2 - compareHeight, px(kCompareWidthTwips), compareHeight);
+    const double pitch = double(o.notegap) / kTwipsPerPixel;
+    txtCompare->setPitch(double(kFirstCellTwips) / kTwipsPerPixel - kBoxLeft, pitch,
+                         double(o.notewidth) / kTwipsPerPixel);
+    const int inputHeight = std::min(kRowsTop - kInputTop - 6, pixels + 12);
+    txtInput->setGeometry(kBoxLeft, kInputTop, px(kCompareWidthTwips), inputHeight);
+    // The typed text starts under the first cell.
+    const int frame = txtInput->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, txtInput);
+    const int textStart = px(kFirstCellTwips) - kBoxLeft;
+    txtInput->setTextMargins(std::max(0, textStart - frame - 2), 0, 0, 0);
+}
+
+void frmMain::SetStatusBar()
+{
+    m_engine->setStatusBar(m_session.modeText, m_session.currentUser);
+    refresh();
+}
+
+void frmMain::setLanExam(bool on, const QString &admission, const QString &name)
+{
+    m_session.lanExamMode = on;
+    m_engine->setLanExam(on, admission, name);
+    mnUser->setVisible(!on);
+    refresh();
+}
+
+void frmMain::RequirePaper()
+{
+    // A paper is never ranked.
+    m_engine->setArticleSource(0);
+    if (m_session.lanExamMode) {
+        emit paperRequested();
+        return;
+    }
+    m_prompts->message(this, ClientPrompts::Icon::Information, QStringLiteral("信息"),
+                       QStringLiteral("此功能只在内网模式下可用。"));
+}
+
+// ---- commands
+
+void frmMain::beginCommand()
+{
+    m_engine->begin();
+    refresh();
+}
+
+void frmMain::stopCommand()
+{
+    m_engine->stop();
+    refresh();
+}
+
+void frmMain::chooseArticleCommand()
+{
+    if (!mnfileselect->isEnabled())
+        return;
+    openArticleChooser();
+    refresh();
+}
+
+void frmMain::setTimeCommand()
+{
+    if (!mntime->isEnabled())
+        return;
+    m_engine->setTime();
+    refresh();
+}
+
+void frmMain::userCommand()
+{
+    if (!shell::userManagementAllowed(*m_shellMessages))
+        return;
+    emit userManagementRequested();
+}
+
+void frmMain::toolbarClick(int index)
+{
+    if (index < 0 || index >= kToolbarCount || !lblToolbar[size_t(index)]->isEnabled())
+        return;
+    switch (index) {
+    case 0:
+        chooseArticleCommand();
+        break;
+    case 1:
+        setTimeCommand();
+        break;
+    case 2:
+        beginCommand();
+        break;
+    case 3:
+        if (mnStop->isEnabled())
+            stopCommand();
+        break;
+    case 4:
+        emit settingsRequested();
+        break;
+    case 5:
+        emit recordsRequested();
+        break;
+    case 6:
+        RequirePaper();
+        break;
+    case 11:
+        close();
+        break;
+    default:
+        break; // the web service's items
+    }
+}
+
+bool frmMain::hooked(void (frmMain::*signal)()) const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+}
+
+void frmMain::connectNotify(const QMetaMethod &signal)
+{
+    QMainWindow::connectNotify(signal);
+    if (m_engine)
+        refresh();
+}
+
+void frmMain::disconnectNotify(const QMetaMethod &signal)
+{
+    QMainWindow::disconnectNotify(signal);
+    if (m_engine)
+        refresh();
+}
+
+// ---- binding
+
+void frmMain::refresh()
+{
+    if (!m_engine || m_refreshing)
+        return;
+    m_refreshing = true;
+    const engine::Display &d = m_engine->display();
+    const engine::Controls &c = m_engine->controls();
+
+    mnbegin->setText(d.beginCaption);
+    mnfileselect->setEnabled(c.mnfileselect);
+    mntime->setEnabled(c.mntime);
+    mnStop->setEnabled(c.mnStop);
+    mnUser->setEnabled(c.mnUser && m_session.userMenuEnabled && hooked(&frmMain::userManagementRequested));
+    mnView->setEnabled(hooked(&frmMain::recordsRequested));
+    mnsetting->setEnabled(hooked(&frmMain::settingsRequested));
+    mnhelptheme->setEnabled(hooked(&frmMain::helpRequested));
+
+    for (int i = 0; i < engine::kToolbarItems; ++i)
+        lblToolbar[size_t(i)]->setEnabled(c.toolbar[size_t(i)]);
+    lblToolbar[4]->setEnabled(c.toolbar[4] && hooked(&frmMain::settingsRequested));
+    lblToolbar[5]->setEnabled(hooked(&frmMain::recordsRequested));
+    for (int i = 7; i <= 10; ++i)
+        lblToolbar[size_t(i)]->setEnabled(false);
+    lblToolbar[11]->setEnabled(true);
+
+    setTextIfChanged(txtMinute, d.txtMinute);
+    setTextIfChanged(txtSecond, d.txtSecond);
+    setTextIfChanged(txtRight, d.txtRight);
+    setTextIfChanged(txtWrong, d.txtWrong);
+    setTextIfChanged(txtRate, d.txtRate);
+    setTextIfChanged(txtSpeed, d.txtSpeed);
+    setTextIfChanged(txtScore, d.txtScore);
+    setTextIfChanged(txtRealTime, d.txtRealTime);
+    setTextIfChanged(txtChar, d.txtChar);
+    setTextIfChanged(txtSum, d.txtSum);
+    imgPause->setVisible(d.pauseVisible);
+
+    txtCompare->setLine(m_engine->txtCompare());
+    txtInput->setReadOnly(c.inputLocked);
+    txtInput->setEnabled(c.inputEnabled);
+    txtInput->showText(m_engine->inputText());
+
+    for (int i = 0; i < engine::kCellCount; ++i) {
+        const quint32 colour = d.cellColour[size_t(i)];
+        if (m_colourKnown[size_t(i)] && m_shownColour[size_t(i)] == colour)
+            continue;
+        QPalette pal = Label15[size_t(i)]->palette();
+        pal.setColor(QPalette::Window, colourOf(colour));
+        Label15[size_t(i)]->setPalette(pal);
+        m_shownColour[size_t(i)] = colour;
+        m_colourKnown[size_t(i)] = true;
+    }
+
+    for (int i = 0; i < 5; ++i) {
+        if (StatusBar1[size_t(i)]->text() != d.statusPanel[size_t(i)])
+            StatusBar1[size_t(i)]->setText(d.statusPanel[size_t(i)]);
+    }
+
+    if (d.hintVisible != picWord->isVisible() || d.hintVisible)
+        showHintPanel();
+    m_refreshing = false;
+}
+
+void frmMain::showHintPanel()
+{
+    const engine::Display &d = m_engine->display();
+    if (!d.hintVisible) {
+        picWord->hide();
+        return;
+    }
+    lblWord->setText(d.lblWord);
+    lblPY->setText(d.lblPY);
+    lblWB->setText(d.lblWB);
+    // Measured from the input box's first character, kept inside the window.
+    const int left = std::min(px(kFirstCellTwips) + px(d.hintLeftTwips), kCentralWidth - kHintWidth - 4);
+    picWord->move(left, txtInput->geometry().bottom() + 2);
+    picWord->raise();
+    picWord->show();
+}
+
+QString frmMain::statusText(int panel) const
+{
+    if (panel < 1 || panel > 5)
+        return {};
+    return StatusBar1[size_t(panel - 1)]->text();
+}
+
+// ---- engine ports
+
+void frmMain::showMessage(const QString &text, engine::MsgIcon icon, const QString &title)
+{
+    refresh();
+    m_prompts->message(this, promptIcon(icon), title, text);
+}
+
+void frmMain::showResult(const engine::ResultView &result)
+{
+    refresh();
+    frmScore dialog(result, this);
+    dialog.centreOnScreen();
+    dialog.exec();
+}
+
+void frmMain::storeRecord(const engine::TestRecord &record)
+{
+    refresh();
+    if (!m_services.records)
+        return;
+    const shell::RecordTexts texts{record.elapsed, record.score, record.speed, record.right,
+                                   record.wrong,   record.rate,  record.article};
+    if (!m_services.records->appendRecord(m_session.currentUser, texts, now()))
+        m_prompts->message(this, ClientPrompts::Icon::None, shell::appTitle(), m_services.records->lastError());
+}
+
+bool frmMain::sendScore(const QString &message, QString *error)
+{
+    if (m_sendScore)
+        return m_sendScore(message, error);
+    if (error)
+        *error = QStringLiteral("没有与服务端的连接。");
+    return false;
+}
+
+QTimer *frmMain::timerFor(engine::Timer timer) const
+{
+    switch (timer) {
+    case engine::Timer::Clock:
+        return Timer1;
+    case engine::Timer::Substitution:
+        return tmrDel;
+    case engine::Timer::Hint:
+        return tmrWord;
+    case engine::Timer::LoadFile:
+        return tmrLoadFile;
+    }
+    return Timer1;
+}
+
+void frmMain::setTimerEnabled(engine::Timer timer, bool enabled)
+{
+    QTimer *t = timerFor(timer);
+    if (enabled)
+        t->start();
+    else
+        t->stop();
+}
+
+void frmMain::focusInput()
+{
+    refresh();
+    txtInput->setFocus(Qt::OtherFocusReason);
+}
+
+void frmMain::processEvents()
+{
+    refresh();
+    QCoreApplication::processEvents();
+}
+
+void frmMain::setBusyCursor(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void frmMain::showCredits()
+{
+    auto *credits = new frmAuthor(this);
+    connect(credits, &frmAuthor::closedByClick, this, [this] {
+        show();
+        emit creditsClosed();
+    });
+    credits->show();
+    hide();
+}
+
+void frmMain::openArticleChooser()
+{
+    frmFile chooser(*m_prompts, this);
+    m_engine->setArticleSource(chooser.articleSource());
+    if (m_dailyLimit) {
+        chooser.setDailyLimit([this] { return m_dailyLimit->countArticle(m_session.currentUser); });
+    }
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    m_engine->setArticleSource(chooser.articleSource());
+    m_engine->chooseArticleFile(chooser.fileName());
+}
+
+std::optional<QString> frmMain::askTime(const QString &initial)
+{
+    refresh();
+    frmTime dialog(initial, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Text1->text();
+}
+
+QDateTime frmMain::now()
+{
+    return m_services.clock ? m_services.clock->now() : QDateTime::currentDateTime();
+}
+
+double frmMain::random()
+{
+    return QRandomGenerator::global()->generateDouble();
+}
+
+// ---- window events
+
+void frmMain::activateTypingLayout()
+{
+    if (m_services.inputMethods && !m_session.typingLayout.isEmpty())
+        m_services.inputMethods->activate(m_session.typingLayout);
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activateTypingLayout();
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    refresh();
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == txtRealTime) {
+            // The last result again, without blocking the window.
+            delete m_resultWindow;
+            auto *dialog = new frmScore(m_engine->resultView(), this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->centreOnScreen();
+            dialog->show();
+            m_resultWindow = dialog;
+            return true;
+        }
+        if (watched == txtSpeed) {
+            txtInput->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    // A running test ends as Stop ends it, so its record is kept.
+    if (m_engine->clockRunning())
+        stopCommand();
+    event->accept();
+}

@@ -1,0 +1,86 @@
+#include "client/shell/windows/frmSplash.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QRegion>
+
+frmSplash::frmSplash(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      tmrSplash(new QTimer(this))
+{
+    setWindowTitle(caption());
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(480, 300);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 0, 255));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    tmrSplash->setInterval(kTickMs);
+    connect(tmrSplash, &QTimer::timeout, this, &frmSplash::tmrSplashTimer);
+    tmrSplash->start();
+}
+
+void frmSplash::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    setMask(QRegion(rect(), QRegion::Ellipse));
+}
+
+void frmSplash::showLogin()
+{
+    if (m_loginShown)
+        return;
+    m_loginShown = true;
+    emit loginRequested();
+}
+
+void frmSplash::tmrSplashTimer()
+{
+    ++m_ticks;
+    if (m_ticks == 1) {
+        showLogin();
+        return;
+    }
+    tmrSplash->stop();
+    close();
+}
+
+void frmSplash::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    tmrSplash->stop();
+    showLogin();
+    close();
+}
+
+void frmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The picture inside the magenta window: a green field with the name.
+    const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
+    QRadialGradient g(inner.center(), inner.width() / 2);
+    g.setColorAt(0, QColor(0x66, 0xbb, 0x6a));
+    g.setColorAt(1, QColor(0x1b, 0x5e, 0x20));
+    QPainterPath ellipse;
+    ellipse.addEllipse(inner);
+    p.fillPath(ellipse, g);
+
+    p.setPen(Qt::white);
+    QFont f = font();
+    f.setPixelSize(44);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(0, 82, width(), 60), Qt::AlignCenter, QStringLiteral("青禾打字通"));
+    f.setPixelSize(18);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRectF(0, 148, width(), 30), Qt::AlignCenter, QStringLiteral("中文打字练习  ") + version());
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(QColor(0xe8, 0xf5, 0xe9));
+    p.drawText(QRectF(0, 196, width(), 24), Qt::AlignCenter, QStringLiteral("正在启动……"));
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The start-up window: an elliptical, borderless picture that stays on top.
+// The first tick (or a click) asks for the login window, the second closes
+// the splash.
+
+#include <QTimer>
+#include <QWidget>
+
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 1000;
+
+    explicit frmSplash(QWidget *parent = nullptr);
+
+    static QString version() { return QStringLiteral("10.1"); }
+    static QString caption() { return QStringLiteral("青禾打字通 ") + version(); }
+
+    QTimer *const tmrSplash;
+    // Ticks counted from 1; the tick handler, called by the timer.
+    void tmrSplashTimer();
+    int ticks() const { return m_ticks; }
+    bool loginShown() const { return m_loginShown; }
+
+signals:
+    // Show the login window (not modal). Emitted once.
+    void loginRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showLogin();
+    int m_ticks = 0;
+    bool m_loginShown = false;
+};

@@ -1,0 +1,77 @@
+#include "client/shell/windows/frmTime.h"
+
+#include "client/engine/scoring.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+frmTime::frmTime(const QString &initial, QWidget *parent)
+    : QDialog(parent), Text1(new QLineEdit(initial, this)), upButton(new QToolButton(this)),
+      downButton(new QToolButton(this)), Command1(new QPushButton(QStringLiteral("确定"), this))
+{
+    setWindowTitle(caption());
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto *prompt = new QLabel(QStringLiteral("请设定测试时间"), this);
+    auto *unit = new QLabel(QStringLiteral("分钟"), this);
+    Text1->setFixedWidth(64);
+    Text1->setAlignment(Qt::AlignRight);
+    upButton->setArrowType(Qt::UpArrow);
+    downButton->setArrowType(Qt::DownArrow);
+    const int half = Text1->sizeHint().height() / 2;
+    for (QToolButton *b : {upButton, downButton}) {
+        b->setFixedSize(18, half);
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+
+    auto *spinner = new QVBoxLayout;
+    spinner->setSpacing(0);
+    spinner->addWidget(upButton);
+    spinner->addWidget(downButton);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(Text1);
+    row->addLayout(spinner);
+    row->addSpacing(6);
+    row->addWidget(unit);
+    row->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 14);
+    layout->setSpacing(10);
+    layout->addWidget(prompt);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    Command1->setDefault(true);
+    buttons->addWidget(Command1);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
+
+    connect(upButton, &QToolButton::clicked, this, [this] { spin(1); });
+    connect(downButton, &QToolButton::clicked, this, [this] { spin(-1); });
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    selectValue();
+}
+
+void frmTime::spin(int step)
+{
+    const int value = scoring::toInt16(scoring::leadingNumber(Text1->text()));
+    Text1->setText(QString::number(std::clamp(value + step, kUpDownMin, kUpDownMax)));
+    selectValue();
+}
+
+void frmTime::selectValue()
+{
+    // The first four characters: the whole value as anyone types it.
+    Text1->setSelection(0, 4);
+    Text1->setFocus();
+}
