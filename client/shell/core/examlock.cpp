@@ -4,8 +4,10 @@
 #include "common/ini.h"
 #include "common/textnorm.h"
 
-namespace shell {
-namespace {
+namespace shell
+{
+namespace
+{
 
 const QString kSection = QStringLiteral("CNT");
 const QString kFile = QStringLiteral("options.cfg");
@@ -30,7 +32,8 @@ void AdminDialog::load()
     // Only a text value counts, read as a number like the registry string was.
     const QVariant v = m_registry.value(QStringLiteral("exammode"));
     const QString text = v.typeId() == QMetaType::QString ? v.toString() : QString();
-    m_checked = ini::leadingInt(text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)))) == 1;
+    m_checked =
+        ini::leadingInt(text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)))) == 1;
     m_panelVisible = false;
 }
 
@@ -49,10 +52,14 @@ bool AdminDialog::enterPassword(const QString &text)
 void AdminDialog::save()
 {
     WriteIniText(kSection, QStringLiteral("date"), generalDateTime(m_clock.now()), kFile);
-    WriteIniText(kSection, QStringLiteral("exam"), m_checked ? QStringLiteral("1") : QStringLiteral("0"), kFile);
+    WriteIniText(kSection, QStringLiteral("exam"), m_checked ? QStringLiteral("1") : QStringLiteral("0"),
+                 kFile);
 }
 
-bool examModeOn() { return ReadIniInt(kSection, QStringLiteral("exam"), kFile) == 1; }
+bool examModeOn()
+{
+    return ReadIniInt(kSection, QStringLiteral("exam"), kFile) == 1;
+}
 
 bool userManagementAllowed(MessagePort &messages)
 {
@@ -64,8 +71,14 @@ bool userManagementAllowed(MessagePort &messages)
 
 DailyLimit::DailyLimit(MessagePort &messages, ClockPort &clock) : m_messages(messages), m_clock(clock) {}
 
-QString DailyLimit::counterKey(const QString &user) { return textnorm::dailyCounterKey(user); }
-QString DailyLimit::dayKey(const QString &user) { return counterKey(user) + u'D'; }
+QString DailyLimit::counterKey(const QString &user)
+{
+    return textnorm::dailyCounterKey(user);
+}
+QString DailyLimit::dayKey(const QString &user)
+{
+    return counterKey(user) + u'D';
+}
 
 bool DailyLimit::countArticle(const QString &user)
 {

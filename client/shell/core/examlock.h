@@ -11,13 +11,15 @@
 
 #include <memory>
 
-namespace shell {
+namespace shell
+{
 
 struct Session;
 
 // frmAdmin's logic (caption "Manager").
-class AdminDialog {
-public:
+class AdminDialog
+{
+  public:
     static QString caption() { return QStringLiteral("Manager"); }
     static QString checkText() { return QStringLiteral("进入考试状态，打开文章次数最多为3次"); }
 
@@ -39,7 +41,7 @@ public:
     // cmdOK2: writes [CNT] date, then exam; the window then closes.
     void save();
 
-private:
+  private:
     Session &m_session;
     MessagePort &m_messages;
     ClockPort &m_clock;
@@ -57,8 +59,9 @@ bool userManagementAllowed(MessagePort &messages);
 // The article chooser's daily limit. Each user's counter key (shared by names
 // with the same key) has beside it, under the key + "D", the day it counts
 // ("YYYY-MM-DD"); a counter of another day, or one without a day, starts at 0.
-class DailyLimit {
-public:
+class DailyLimit
+{
+  public:
     DailyLimit(MessagePort &messages, ClockPort &clock);
 
     // Counts one article for the user; false (message shown, counter "8")
@@ -70,7 +73,7 @@ public:
     static QString counterKey(const QString &user);
     static QString dayKey(const QString &user);
 
-private:
+  private:
     MessagePort &m_messages;
     ClockPort &m_clock;
 };

@@ -8,8 +8,10 @@
 #include <QDBusMessage>
 #include <QHash>
 
-namespace shell {
-namespace {
+namespace shell
+{
+namespace
+{
 
 // Long enough for a busy desktop, short enough that a hung fcitx does not
 // freeze the login window for the bus's default 25 seconds.
@@ -17,10 +19,9 @@ constexpr int kCallTimeoutMs = 2000;
 
 QDBusMessage controllerCall(const char *method)
 {
-    return QDBusMessage::createMethodCall(QString::fromLatin1(Fcitx5InputMethods::kService),
-                                          QString::fromLatin1(Fcitx5InputMethods::kPath),
-                                          QString::fromLatin1(Fcitx5InputMethods::kInterface),
-                                          QString::fromLatin1(method));
+    return QDBusMessage::createMethodCall(
+        QString::fromLatin1(Fcitx5InputMethods::kService), QString::fromLatin1(Fcitx5InputMethods::kPath),
+        QString::fromLatin1(Fcitx5InputMethods::kInterface), QString::fromLatin1(method));
 }
 
 bool replied(const QDBusMessage &reply, int minArgs)
@@ -48,7 +49,8 @@ bool Fcitx5InputMethods::isPresent(const QDBusConnection &bus)
 
 QList<InputLayout> Fcitx5InputMethods::layouts()
 {
-    const QDBusMessage group = m_bus.call(controllerCall("CurrentInputMethodGroup"), QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage group =
+        m_bus.call(controllerCall("CurrentInputMethodGroup"), QDBus::Block, kCallTimeoutMs);
     if (!replied(group, 1))
         return {};
     QDBusMessage info = controllerCall("InputMethodGroupInfo");
@@ -60,7 +62,8 @@ QList<InputLayout> Fcitx5InputMethods::layouts()
     // Display names of every input method fcitx knows (a(ssssssb): unique
     // name, name, native name, icon, label, language, configurable).
     QHash<QString, QString> names;
-    const QDBusMessage available = m_bus.call(controllerCall("AvailableInputMethods"), QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage available =
+        m_bus.call(controllerCall("AvailableInputMethods"), QDBus::Block, kCallTimeoutMs);
     if (replied(available, 1)) {
         const auto arg = available.arguments().at(0).value<QDBusArgument>();
         arg.beginArray();

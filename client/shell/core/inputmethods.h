@@ -10,15 +10,17 @@
 
 #include <memory>
 
-namespace shell {
+namespace shell
+{
 
 struct InputLayout {
     QString id;          // what activate() takes
     QString description; // the input method's name; empty for a plain keyboard layout
 };
 
-class InputMethods {
-public:
+class InputMethods
+{
+  public:
     virtual ~InputMethods() = default;
     // The installed layouts in the platform's order.
     virtual QList<InputLayout> layouts() = 0;
@@ -27,8 +29,9 @@ public:
 };
 
 // A desktop without an input-method framework: the keyboard as it is.
-class PlainLayout : public InputMethods {
-public:
+class PlainLayout : public InputMethods
+{
+  public:
     QList<InputLayout> layouts() override { return {InputLayout{QStringLiteral("keyboard"), QString()}}; }
     void activate(const QString &) override {}
 };
@@ -36,8 +39,9 @@ public:
 // fcitx5's controller (org.fcitx.Fcitx5 /controller, org.fcitx.Fcitx.Controller1):
 // the layouts are the input methods of the current group, named as fcitx
 // names them; fcitx's own keyboard layouts count as plain layouts.
-class Fcitx5InputMethods : public InputMethods {
-public:
+class Fcitx5InputMethods : public InputMethods
+{
+  public:
     static constexpr auto kService = "org.fcitx.Fcitx5";
     static constexpr auto kPath = "/controller";
     static constexpr auto kInterface = "org.fcitx.Fcitx.Controller1";
@@ -49,7 +53,7 @@ public:
     // True when fcitx5 answers on the bus.
     static bool isPresent(const QDBusConnection &bus);
 
-private:
+  private:
     QDBusConnection m_bus;
 };
 
@@ -58,8 +62,9 @@ std::unique_ptr<InputMethods> createInputMethods(const QDBusConnection &bus = QD
 
 // The login window's input-method lists (cmbLayout, cmbLayoutNet) and the
 // [IME] memory in options.cfg.
-class InputMethodChoice {
-public:
+class InputMethodChoice
+{
+  public:
     static constexpr int kMaxLayouts = 16;
     static QString plainText() { return QStringLiteral("英语(美国)"); }
     static QString promptText() { return QStringLiteral("请选择输入法"); }
@@ -79,7 +84,7 @@ public:
     // At login: writes text to [IME] text.
     void remember(const QString &text) const;
 
-private:
+  private:
     InputMethods &m_methods;
     QList<InputLayout> m_table;
     QStringList m_entries;

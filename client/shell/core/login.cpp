@@ -2,7 +2,8 @@
 
 #include "client/shell/core/inputmethods.h"
 
-namespace shell {
+namespace shell
+{
 
 bool isRefusedNameKey(QChar ch)
 {
@@ -37,8 +38,9 @@ bool LocalLogin::load()
     m_users.clear();
     m_selected = -1;
     if (!m_store.listUsers(&m_users)) {
-        m_messages.showMessage(m_store.lastError() + QStringLiteral("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！"
-                                                                  "\r\n如果数据库存在，请去掉其只读属性。"),
+        m_messages.showMessage(m_store.lastError() +
+                                   QStringLiteral("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！"
+                                                  "\r\n如果数据库存在，请去掉其只读属性。"),
                                MsgIcon::Error, appTitle());
         m_session.userMenuEnabled = false;
         return false;
@@ -55,7 +57,10 @@ void LocalLogin::nameKeyDown()
         nameChanged(QString());
 }
 
-bool LocalLogin::nameKeyPress(QChar ch) { return !isRefusedNameKey(ch); }
+bool LocalLogin::nameKeyPress(QChar ch)
+{
+    return !isRefusedNameKey(ch);
+}
 
 void LocalLogin::nameChanged(const QString &text)
 {
@@ -64,7 +69,10 @@ void LocalLogin::nameChanged(const QString &text)
     m_okEnabled = !text.isEmpty();
 }
 
-void LocalLogin::nameClicked() { nameChanged(QString()); }
+void LocalLogin::nameClicked()
+{
+    nameChanged(QString());
+}
 
 void LocalLogin::userClicked(qsizetype index)
 {
@@ -80,12 +88,13 @@ void LocalLogin::deleteSelected()
     if (m_selected < 0 || m_selected >= m_users.size())
         return;
     const QString name = m_users[m_selected];
-    if (!m_messages.askYesNo(QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name + QStringLiteral("吗？"),
+    if (!m_messages.askYesNo(QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
+                                 QStringLiteral("吗？"),
                              MsgIcon::Question, appTitle()))
         return;
     if (!m_store.deleteUser(name)) {
-        m_messages.showMessage(QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError(), MsgIcon::Error,
-                               appTitle());
+        m_messages.showMessage(QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError(),
+                               MsgIcon::Error, appTitle());
         return;
     }
     nameChanged(QString());

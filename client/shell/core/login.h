@@ -9,19 +9,20 @@
 #include <QString>
 #include <QStringList>
 
-namespace shell {
+namespace shell
+{
 
 class InputMethodChoice;
 
 // Client-wide state of one run of the program.
 struct Session {
     QString currentUser;
-    QString modeText;         // "本地" after a local login
+    QString modeText; // "本地" after a local login
     bool lanExamMode = false;
-    bool relogin = false;       // set when the login window opens from 用户管理; never cleared
-    bool administrator = false; // set by frmAdmin
+    bool relogin = false;        // set when the login window opens from 用户管理; never cleared
+    bool administrator = false;  // set by frmAdmin
     bool userMenuEnabled = true; // 用户管理(&U)...; cleared when Zuve.db is unusable
-    QString typingLayout;       // InputMethods id of the layout to type with
+    QString typingLayout;        // InputMethods id of the layout to type with
     float scoreValue = 0.0f;
 };
 
@@ -30,15 +31,17 @@ bool isRefusedNameKey(QChar ch);
 // The name without spaces, as login and the name dialog use it.
 QString withoutSpaces(const QString &name);
 
-class LoginPort {
-public:
+class LoginPort
+{
+  public:
     virtual ~LoginPort() = default;
     // frmAdmin, modal; it sets Session::administrator when the password is right.
     virtual void openAdminDialog() = 0;
 };
 
-class LocalLogin {
-public:
+class LocalLogin
+{
+  public:
     static QString hintText() { return QStringLiteral("请输入或选择用户名"); }
     static constexpr quint32 kHintRgb = 0x00C0C0; // red 0, green 192, blue 192
     static constexpr quint32 kTextRgb = 0x000000;
@@ -74,14 +77,14 @@ public:
     void deleteSelected();
 
     enum class Outcome {
-        Refused,   // message shown or admin dialog refused; the window stays
-        LoggedIn,  // show the main window unless re-login; SetStatusBar; unload
+        Refused,  // message shown or admin dialog refused; the window stays
+        LoggedIn, // show the main window unless re-login; SetStatusBar; unload
     };
     // cmdOK (and a double click on the list): the local login. layoutText is
     // cmbLayout's text; typing layout and [IME] come from choice.
     Outcome login(const QString &layoutText, const InputMethodChoice &choice);
 
-private:
+  private:
     Session &m_session;
     UserStore &m_store;
     MessagePort &m_messages;
@@ -96,8 +99,9 @@ private:
 };
 
 // frmName, opened by the rank submission for the default user.
-class NameDialog {
-public:
+class NameDialog
+{
+  public:
     NameDialog(Session &session, UserStore &store, MessagePort &messages);
     static QString caption() { return QStringLiteral("青禾打字通"); }
     static QString label() { return QStringLiteral("填上名字吧，不能叫“用户一”哦。"); }
@@ -106,7 +110,7 @@ public:
     // when the dialog closes (the window then refreshes the status bar).
     bool confirm(const QString &text, QString *boxText);
 
-private:
+  private:
     Session &m_session;
     UserStore &m_store;
     MessagePort &m_messages;

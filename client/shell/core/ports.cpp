@@ -1,7 +1,11 @@
 #include "client/shell/core/ports.h"
 
-namespace shell {
+namespace shell
+{
 
-QString generalDateTime(const QDateTime &t) { return t.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
+QString generalDateTime(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+}
 
 } // namespace shell

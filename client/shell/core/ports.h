@@ -5,29 +5,36 @@
 #include <QDateTime>
 #include <QString>
 
-namespace shell {
+namespace shell
+{
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
 // Title of plain message boxes: the program's title.
-inline QString appTitle() { return QStringLiteral("Zuve"); }
+inline QString appTitle()
+{
+    return QStringLiteral("Zuve");
+}
 
-class MessagePort {
-public:
+class MessagePort
+{
+  public:
     virtual ~MessagePort() = default;
     virtual void showMessage(const QString &text, MsgIcon icon, const QString &title) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString &text, MsgIcon icon, const QString &title) = 0;
 };
 
-class ClockPort {
-public:
+class ClockPort
+{
+  public:
     virtual ~ClockPort() = default;
     virtual QDateTime now() = 0;
 };
 
-class SystemClock : public ClockPort {
-public:
+class SystemClock : public ClockPort
+{
+  public:
     QDateTime now() override { return QDateTime::currentDateTime(); }
 };
 

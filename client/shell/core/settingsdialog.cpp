@@ -7,15 +7,26 @@
 
 #include <charconv>
 
-namespace shell {
-namespace {
+namespace shell
+{
+namespace
+{
 
 const QString kSection = QStringLiteral("OPTION");
 const QString kFile = QStringLiteral("options.cfg");
 
-QString readText(const char *key) { return ReadIniText(kSection, QString::fromLatin1(key), kFile); }
-qint32 readInt(const char *key) { return ReadIniInt(kSection, QString::fromLatin1(key), kFile); }
-void write(const char *key, const QString &value) { WriteIniText(kSection, QString::fromLatin1(key), value, kFile); }
+QString readText(const char *key)
+{
+    return ReadIniText(kSection, QString::fromLatin1(key), kFile);
+}
+qint32 readInt(const char *key)
+{
+    return ReadIniInt(kSection, QString::fromLatin1(key), kFile);
+}
+void write(const char *key, const QString &value)
+{
+    WriteIniText(kSection, QString::fromLatin1(key), value, kFile);
+}
 
 // A stored colour, or the default when the text does not start with a number
 // (the window must open on a damaged file, not fail).
@@ -30,8 +41,7 @@ quint32 readColour(const char *key, quint32 fallback)
 
 QStringList filesIn(const QString &folder, const QString &pattern)
 {
-    return QDir(programfolder::file(folder))
-        .entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return QDir(programfolder::file(folder)).entryList({pattern}, QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 } // namespace
@@ -56,12 +66,14 @@ QString SettingsDialog::helpText(Check check)
 {
     switch (check) {
     case Space:
-        return QStringLiteral("    选中“禁用半角空格”，在输入过程中屏蔽半角空格，避免空格键在正常输入时的干扰。\r\n"
-                              "     取消该项适用于快速跳过不好打的字用以维持您的速度，但跳过则会降低您的正确率，"
-                              "同样会降低您的成绩。");
+        return QStringLiteral(
+            "    选中“禁用半角空格”，在输入过程中屏蔽半角空格，避免空格键在正常输入时的干扰。\r\n"
+            "     取消该项适用于快速跳过不好打的字用以维持您的速度，但跳过则会降低您的正确率，"
+            "同样会降低您的成绩。");
     case BackSpace:
-        return QStringLiteral("    选中“禁用BackSpace键”，在键入错字后不能删除，适于严格训练和测试击键正确率和准确率；"
-                              "反之可以删除修改。\r\n     若无特殊要求，不推荐选中该项。");
+        return QStringLiteral(
+            "    选中“禁用BackSpace键”，在键入错字后不能删除，适于严格训练和测试击键正确率和准确率；"
+            "反之可以删除修改。\r\n     若无特殊要求，不推荐选中该项。");
     default:
         return QStringLiteral("    选中“随机选择起始点”，加载文章时从文章的任意点开始，否则从文首开始。\r\n"
                               "     前者适于一般测试和自测等；后者适于选择好文章后集体统一测试。");
@@ -78,8 +90,9 @@ void SettingsDialog::load()
     m_checks[Space] = readInt("space") != 0;
     m_checks[BackSpace] = readInt("backspace") != 0;
 
-    static const char *const colourKeys[kSwatchCount] = {"backcolor",  "forecolor",      "initcolor",     "rightcolor",
-                                                          "wrongcolor", "inputbackcolor", "inputforecolor"};
+    static const char *const colourKeys[kSwatchCount] = {"backcolor",     "forecolor",  "initcolor",
+                                                         "rightcolor",    "wrongcolor", "inputbackcolor",
+                                                         "inputforecolor"};
     for (int i = 0; i < kSwatchCount; ++i)
         m_swatches[i] = readColour(colourKeys[i], kDefaultColours[i]);
     m_rightSample = m_swatches[RightColor];
@@ -225,8 +238,9 @@ void SettingsDialog::confirm()
     write("space", flag(Space));
     write("backspace", flag(BackSpace));
 
-    static const char *const colourKeys[kSwatchCount] = {"backcolor",  "forecolor",      "initcolor",     "rightcolor",
-                                                          "wrongcolor", "inputbackcolor", "inputforecolor"};
+    static const char *const colourKeys[kSwatchCount] = {"backcolor",     "forecolor",  "initcolor",
+                                                         "rightcolor",    "wrongcolor", "inputbackcolor",
+                                                         "inputforecolor"};
     for (int i = 0; i < kSwatchCount; ++i)
         write(colourKeys[i], QString::number(m_swatches[i]));
 

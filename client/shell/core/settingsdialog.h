@@ -11,7 +11,8 @@
 #include <array>
 #include <optional>
 
-namespace shell {
+namespace shell
+{
 
 // The size choice and the four layout keys derived from it.
 struct SizeRow {
@@ -26,15 +27,17 @@ SizeRow sizeRow(const QString &fontsize);
 QString shortestText(float value);
 
 // The platform's colour dialog. Colours are 0x00BBGGRR as options.cfg keeps them.
-class ColourDialogPort {
-public:
+class ColourDialogPort
+{
+  public:
     virtual ~ColourDialogPort() = default;
     // Opens at initial; the chosen colour, or nothing when cancelled.
     virtual std::optional<quint32> pickColour(quint32 initial) = 0;
 };
 
-class FontPort {
-public:
+class FontPort
+{
+  public:
     virtual ~FontPort() = default;
     // The screen fonts in the system's order.
     virtual QStringList families() = 0;
@@ -43,16 +46,18 @@ public:
 };
 
 // The code lists winpy.db and winwb.db: the rest of the character's line.
-class CodeLookupPort {
-public:
+class CodeLookupPort
+{
+  public:
     virtual ~CodeLookupPort() = default;
     virtual std::optional<QString> pinyin(QChar ch) = 0; // first 60000 lines
     virtual std::optional<QString> wubi(QChar ch) = 0;   // first 30000 lines
 };
 
 // The preview players of the sound page; they come with the sounds.
-class SoundPreviewPort {
-public:
+class SoundPreviewPort
+{
+  public:
     virtual ~SoundPreviewPort() = default;
     virtual void rightChosen(const QString &file) = 0;
     virtual void wrongChosen(const QString &file) = 0;
@@ -61,8 +66,9 @@ public:
 };
 
 // The main window's ReadOption and SetOption, run after the file is written.
-class OptionsTargetPort {
-public:
+class OptionsTargetPort
+{
+  public:
     virtual ~OptionsTargetPort() = default;
     virtual void reapplyOptions() = 0;
 };
@@ -76,8 +82,9 @@ struct SettingsPorts {
     OptionsTargetPort *target = nullptr;
 };
 
-class SettingsDialog {
-public:
+class SettingsDialog
+{
+  public:
     static QString caption() { return QStringLiteral("青禾打字通设置"); }
     static constexpr int kTabCount = 5;
     static constexpr int kFindTab = 4;
@@ -119,7 +126,10 @@ public:
     QString font2Text() const { return m_font2Text; }
     QString sizeText() const { return m_sizeText; }
     const QStringList &fontList() const { return m_fonts; }
-    static QStringList sizeList() { return {QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大")}; }
+    static QStringList sizeList()
+    {
+        return {QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大")};
+    }
     int musicOption() const { return m_optMusic; } // -1: none selected
     int soundOption() const { return m_optSound; }
     QString musicText() const { return m_music; }
@@ -154,7 +164,7 @@ public:
     // Unload, either way.
     void close();
 
-private:
+  private:
     bool chooseFont(const QString &family, Sample &sample);
 
     SettingsPorts m_ports;

@@ -9,8 +9,10 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
-namespace shell {
-namespace {
+namespace shell
+{
+namespace
+{
 
 QString describe(const QSqlError &e)
 {
@@ -35,7 +37,10 @@ bool run(QSqlDatabase &db, const QString &sql, QString *error)
     return false;
 }
 
-char16_t asciiLower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+char16_t asciiLower(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 } // namespace
 
@@ -71,7 +76,10 @@ DbConnection::~DbConnection()
 
 // ---- store ----------------------------------------------------------------
 
-QString UserStore::path() { return programfolder::file(QString::fromLatin1(kFile)); }
+QString UserStore::path()
+{
+    return programfolder::file(QString::fromLatin1(kFile));
+}
 
 QString UserStore::quoteIdentifier(const QString &name)
 {
@@ -167,7 +175,8 @@ bool UserStore::appendRecord(const QString &user, const RecordTexts &t, const QD
                    QStringLiteral("([测试日期],[测试时间],[成绩],[速度],[正确],[错误],[正确率],[测试文章])"
                                   " VALUES(?,?,?,?,?,?,?,?)")))
         return fail(describe(q.lastError()));
-    for (const QString &v : {generalDateTime(when), t.elapsed, t.score, t.speed, t.right, t.wrong, t.rate, t.article})
+    for (const QString &v :
+         {generalDateTime(when), t.elapsed, t.score, t.speed, t.right, t.wrong, t.rate, t.article})
         q.addBindValue(v);
     return q.exec() || fail(describe(q.lastError()));
 }
@@ -183,7 +192,10 @@ RecordViewer::~RecordViewer()
     m_conn.reset();
 }
 
-QString RecordViewer::caption() const { return m_user + QStringLiteral("的成绩记录"); }
+QString RecordViewer::caption() const
+{
+    return m_user + QStringLiteral("的成绩记录");
+}
 
 bool RecordViewer::open()
 {

@@ -19,7 +19,8 @@
 
 class QSqlQueryModel;
 
-namespace shell {
+namespace shell
+{
 
 // The texts of one finished test as the practice window shows them.
 struct RecordTexts {
@@ -37,8 +38,9 @@ inline constexpr std::array<const char16_t *, 8> kRecordColumns = {
     u"测试日期", u"测试时间", u"成绩", u"速度", u"正确", u"错误", u"正确率", u"测试文章"};
 
 // An open Zuve.db; closed and removed from Qt's registry when destroyed.
-class DbConnection {
-public:
+class DbConnection
+{
+  public:
     DbConnection();
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
@@ -48,15 +50,16 @@ public:
     QString error() const { return m_error; }
     QSqlDatabase &db() { return m_db; }
 
-private:
+  private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_open = false;
     QString m_error;
 };
 
-class UserStore {
-public:
+class UserStore
+{
+  public:
     static constexpr auto kFile = "Zuve.db";
     static QString path();
 
@@ -84,14 +87,15 @@ public:
     // The database's description of the last failure.
     QString lastError() const { return m_error; }
 
-private:
+  private:
     bool fail(const QString &error);
     QString m_error;
 };
 
 // frmRecord's data: the current user's table, bound while the viewer exists.
-class RecordViewer {
-public:
+class RecordViewer
+{
+  public:
     explicit RecordViewer(const QString &user);
     ~RecordViewer();
 
@@ -108,7 +112,7 @@ public:
     // Column widths of the grid in twips, in column order.
     static constexpr std::array<int, 8> kColumnTwips = {2050, 1000, 750, 1150, 500, 500, 650, 1700};
 
-private:
+  private:
     QString m_user;
     std::unique_ptr<DbConnection> m_conn;
     std::unique_ptr<QSqlQueryModel> m_model;

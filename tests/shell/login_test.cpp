@@ -1,0 +1,227 @@
+#include "client/shell/core/inputmethods.h"
+#include "client/shell/core/login.h"
+#include "common/ini.h"
+#include "fakes.h"
+#include "support/qtprint.h"
+
+using namespace shell;
+using shelltest::u;
+
+namespace
+{
+
+class FakeMethods : public InputMethods
+{
+  public:
+    QList<InputLayout> list;
+    QStringList activated;
+    QList<InputLayout> layouts() override { return list; }
+    void activate(const QString &id) override { activated.append(id); }
+};
+
+class AdminPort : public LoginPort
+{
+  public:
+    explicit AdminPort(Session &s) : session(s) {}
+    Session &session;
+    bool grant = false;
+    int opened = 0;
+    void openAdminDialog() override
+    {
+        ++opened;
+        if (grant)
+            session.administrator = true;
+    }
+};
+
+class Login : public shelltest::ProgramFolder
+{
+  protected:
+    Session session;
+    UserStore store;
+    shelltest::FakeMessages messages;
+    AdminPort admin{session};
+    FakeMethods methods;
+    InputMethodChoice choice{methods};
+
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        methods.list = {{u("kbd"), QString()}, {u("pinyin"), u("拼音")}, {u("wubi"), u("五笔字型")}};
+        choice.InputLoad();
+    }
+    QStringList users()
+    {
+        QStringList list;
+        store.listUsers(&list);
+        return list;
+    }
+    LocalLogin::Outcome loginAs(LocalLogin &login, const QString &typed, const QString &layout = u("拼音"))
+    {
+        login.nameKeyDown();
+        login.nameChanged(typed);
+        return login.login(layout, choice);
+    }
+};
+
+TEST(NameFilter, DiscardsTheCharactersThatBreakNames)
+{
+    for (QChar c : u("/\\:*\"<>?|@#'"))
+        EXPECT_TRUE(isRefusedNameKey(c)) << QString(c).toStdString();
+    for (QChar c : u("aZ0_-.;()[]用 "))
+        EXPECT_FALSE(isRefusedNameKey(c)) << QString(c).toStdString();
+    EXPECT_EQ(withoutSpaces(u(" li  lei ")), u("lilei"));
+}
+
+TEST_F(Login, LoadShowsTheHintAndTheUsers)
+{
+    ASSERT_TRUE(store.createUser(u("tom")));
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_EQ(login.nameText(), u("请输入或选择用户名"));
+    EXPECT_EQ(login.nameRgb(), LocalLogin::kHintRgb);
+    EXPECT_EQ(login.users(), QStringList{u("tom")});
+    EXPECT_FALSE(login.okEnabled());
+    EXPECT_FALSE(login.deleteVisible());
+    EXPECT_EQ(login.okCaption(), u("确定"));
+
+    // The first key clears the hint, whatever it types.
+    login.nameKeyDown();
+    EXPECT_EQ(login.nameText(), QString());
+    EXPECT_EQ(login.nameRgb(), LocalLogin::kTextRgb);
+    EXPECT_FALSE(login.okEnabled());
+    login.nameChanged(u("j"));
+    EXPECT_TRUE(login.okEnabled());
+    login.nameKeyDown();
+    EXPECT_EQ(login.nameText(), u("j"));
+    login.userClicked(0);
+    EXPECT_EQ(login.nameText(), u("tom"));
+}
+
+TEST_F(Login, RefusesEmptyNamesAndTheHint)
+{
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_EQ(login.login(u("拼音"), choice), LocalLogin::Outcome::Refused); // still the hint
+    EXPECT_EQ(loginAs(login, u("   ")), LocalLogin::Outcome::Refused);
+    EXPECT_EQ(login.nameText(), QString());
+    ASSERT_EQ(messages.shown.size(), 2);
+    for (const auto &m : messages.shown) {
+        EXPECT_EQ(m.text, u("请输入用户名!"));
+        EXPECT_EQ(m.icon, MsgIcon::Error);
+        EXPECT_EQ(m.title, u("错误"));
+    }
+    EXPECT_TRUE(session.currentUser.isEmpty());
+    EXPECT_TRUE(users().isEmpty());
+}
+
+TEST_F(Login, SuccessfulLoginSetsTheSessionAndRemembersTheInputMethod)
+{
+    ASSERT_TRUE(store.createUser(u("tom")));
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    session.scoreValue = 42.5f;
+    EXPECT_EQ(loginAs(login, u(" To m ")), LocalLogin::Outcome::LoggedIn);
+    EXPECT_EQ(login.nameText(), u("Tom"));
+    EXPECT_EQ(session.currentUser, u("Tom")); // as typed; the table is tom's
+    EXPECT_EQ(session.modeText, u("本地"));
+    EXPECT_EQ(session.scoreValue, 0.0f);
+    EXPECT_EQ(login.selectedUser(), 0);
+    EXPECT_EQ(users(), QStringList{u("tom")});
+    EXPECT_EQ(session.typingLayout, u("pinyin"));
+    EXPECT_EQ(ReadIniText(u("IME"), u("text"), u("options.cfg")), u("拼音"));
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    EXPECT_EQ(loginAs(login, u("li lei"), u("请选择输入法")), LocalLogin::Outcome::LoggedIn);
+    EXPECT_EQ(users(), (QStringList{u("tom"), u("lilei")}));
+    EXPECT_EQ(session.typingLayout, u("kbd")); // no entry reads so: the first layout
+}
+
+TEST_F(Login, AdminNeedsTheAdministratorFlag)
+{
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_EQ(loginAs(login, u("Admin")), LocalLogin::Outcome::Refused);
+    EXPECT_EQ(admin.opened, 1);
+    EXPECT_TRUE(session.currentUser.isEmpty());
+    EXPECT_TRUE(users().isEmpty());
+
+    admin.grant = true;
+    EXPECT_EQ(loginAs(login, u("ADMIN")), LocalLogin::Outcome::LoggedIn);
+    EXPECT_EQ(session.currentUser, u("admin"));
+    EXPECT_EQ(users(), QStringList{u("admin")});
+}
+
+TEST_F(Login, DatabaseFailuresKeepTheWindowAndTheSession)
+{
+    session.currentUser = u("tom");
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_EQ(loginAs(login, u("sqlite_me")), LocalLogin::Outcome::Refused);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
+    EXPECT_FALSE(messages.shown[0].text.isEmpty());
+    EXPECT_EQ(session.currentUser, u("tom"));
+    EXPECT_TRUE(session.modeText.isEmpty());
+    EXPECT_EQ(ReadIniText(u("IME"), u("text"), u("options.cfg")), QString());
+
+    // A damaged file at load: the message, no users, user management off.
+    writeFile(u("Zuve.db"), QByteArray(4096, 'x'));
+    LocalLogin again(session, store, messages, admin);
+    EXPECT_FALSE(again.load());
+    EXPECT_FALSE(session.userMenuEnabled);
+    EXPECT_TRUE(again.users().isEmpty());
+    EXPECT_EQ(messages.shown.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.shown.last().text.endsWith(
+        u("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！\r\n如果数据库存在，请去掉其只读属性。")));
+}
+
+TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
+{
+    for (const char *name : {"tom", "a\"b", "ann"})
+        ASSERT_TRUE(store.createUser(u(name)));
+    session.relogin = true;
+    LocalLogin login(session, store, messages, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_TRUE(login.deleteVisible());
+    EXPECT_FALSE(login.deleteEnabled());
+    EXPECT_EQ(login.okCaption(), u("换名登录"));
+
+    login.userClicked(1);
+    EXPECT_TRUE(login.deleteEnabled());
+    messages.answer = false;
+    login.deleteSelected();
+    EXPECT_EQ(users().size(), 3);
+
+    messages.answer = true;
+    login.deleteSelected();
+    EXPECT_EQ(messages.asked.last(), u("用户删除后不可恢复!\r\n真的要删除用户a\"b吗？"));
+    EXPECT_EQ(users(), (QStringList{u("tom"), u("ann")}));
+    EXPECT_EQ(login.users(), users());
+    EXPECT_EQ(login.nameText(), QString());
+    EXPECT_FALSE(login.deleteEnabled());
+
+    // The database refuses: the message, the list unchanged.
+    login.userClicked(0);
+    ASSERT_TRUE(store.deleteUser(u("tom")));
+    login.deleteSelected();
+    EXPECT_TRUE(messages.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
+    EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));
+}
+
+TEST_F(Login, NameDialogTakesAnyNonEmptyName)
+{
+    NameDialog dialog(session, store, messages);
+    QString box;
+    EXPECT_FALSE(dialog.confirm(u("  "), &box));
+    EXPECT_EQ(messages.texts(), QStringList{u("请输入用户名!")});
+    EXPECT_TRUE(dialog.confirm(u("王 五"), &box));
+    EXPECT_EQ(box, u("王五"));
+    EXPECT_EQ(session.currentUser, u("王五"));
+    EXPECT_EQ(session.modeText, u("本地"));
+    EXPECT_TRUE(dialog.confirm(u("王五"), &box)); // the table exists: no message
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(users(), QStringList{u("王五")});
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+#include "client/shell/core/settingsdialog.h"
+#include "common/gbk.h"
+#include "common/ini.h"
+#include "fakes.h"
+#include "support/qtprint.h"
+
+#include <QDir>
+
+#include <map>
+
+using namespace shell;
+using shelltest::u;
+
+namespace
+{
+
+class FakeColours : public ColourDialogPort
+{
+  public:
+    QList<std::optional<quint32>> answers; // one per opening
+    QList<quint32> openedAt;
+    std::optional<quint32> pickColour(quint32 initial) override
+    {
+        openedAt.append(initial);
+        return answers.takeFirst();
+    }
+};
+
+class FakeFonts : public FontPort
+{
+  public:
+    QStringList known = {u("文泉驿正黑"), u("Noto Sans CJK SC"), u("DejaVu Sans")};
+    QStringList families() override { return known; }
+    bool canUse(const QString &family) override { return known.contains(family); }
+};
+
+class FakeCodes : public CodeLookupPort
+{
+  public:
+    std::map<QChar, QString> py, wb;
+    std::optional<QString> pinyin(QChar ch) override { return find(py, ch); }
+    std::optional<QString> wubi(QChar ch) override { return find(wb, ch); }
+    static std::optional<QString> find(const std::map<QChar, QString> &m, QChar ch)
+    {
+        const auto it = m.find(ch);
+        return it == m.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+};
+
+class Target : public OptionsTargetPort
+{
+  public:
+    int applied = 0;
+    void reapplyOptions() override { ++applied; }
+};
+
+const QByteArray kStored =
+    "[SERVER]\r\nip=10.0.0.1\r\n[OPTION]\r\nfilestart=1\r\nspace=0\r\nbackspace=1\r\n"
+    "backcolor=255\r\nforecolor=65535\r\ninitcolor=100\r\nrightcolor=200\r\n"
+    "wrongcolor=300\r\ninputbackcolor=16777215\r\ninputforecolor=5\r\n"
+    "font1=DejaVu Sans\r\nfont2=\xCB\xCE\xCC\xE5\r\nfontsize=\xB4\xF3\r\ntextsize=26.25\r\n"
+    "notesum=17\r\nnotegap=525\r\nnotewidth=530\r\noptmusic=2\r\nmusic=b.mid\r\n"
+    "optsound=0\r\ncmbright=r.wav\r\ncmbwrong=w.wav\r\ncheckcode=1\r\nunknown=keep\r\n"
+    "[IME]\r\ntext=\xC6\xB4\xD2\xF4\r\n";
+
+class Settings : public shelltest::ProgramFolder
+{
+  protected:
+    shelltest::FakeMessages messages;
+    FakeColours colours;
+    FakeFonts fonts;
+    FakeCodes codes;
+    Target target;
+    SettingsDialog dialog{{&messages, &colours, &fonts, &codes, nullptr, &target}};
+
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        writeFile(u("options.cfg"), kStored);
+    }
+    // The [OPTION] keys of the file in file order, key=value as text.
+    QStringList optionLines()
+    {
+        const QStringList lines = gbk::decode(readFile(u("options.cfg"))).split(u("\r\n"));
+        QStringList out;
+        bool in = false;
+        for (const QString &l : lines) {
+            if (l.startsWith(u'['))
+                in = l == u("[OPTION]");
+            else if (in && !l.isEmpty())
+                out.append(l);
+        }
+        return out;
+    }
+};
+
+TEST_F(Settings, LoadShowsTheStoredValues)
+{
+    QDir(dir.path()).mkpath(u("music/right"));
+    for (const char *f :
+         {"music/Zed.mid", "music/alpha.MID", "music/notes.txt", "music/right/b.wav", "music/right/A.wav"})
+        writeFile(u(f), "x");
+    dialog.load();
+    EXPECT_EQ(dialog.tab(), 0);
+    EXPECT_TRUE(dialog.pageVisible(0));
+    EXPECT_FALSE(dialog.pageVisible(1));
+    EXPECT_EQ(dialog.help(), SettingsDialog::helpText(SettingsDialog::FileStart));
+    EXPECT_TRUE(dialog.checked(SettingsDialog::FileStart));
+    EXPECT_FALSE(dialog.checked(SettingsDialog::Space));
+    EXPECT_TRUE(dialog.checked(SettingsDialog::BackSpace));
+    EXPECT_TRUE(dialog.checked(SettingsDialog::CheckCode));
+    EXPECT_EQ(dialog.swatch(SettingsDialog::InputForeColor), 5u);
+    EXPECT_EQ(dialog.char1().back, 255u);
+    EXPECT_EQ(dialog.char1().fore, 65535u);
+    EXPECT_EQ(dialog.initSample(), 100u);
+    EXPECT_EQ(dialog.rightSample(), 200u);
+    EXPECT_EQ(dialog.wrongSample(), 300u);
+    EXPECT_EQ(dialog.char2().font, u("宋体"));
+    EXPECT_EQ(dialog.sizeText(), u("大"));
+    EXPECT_EQ(dialog.musicOption(), 2);
+    EXPECT_EQ(dialog.soundOption(), 0);
+    EXPECT_EQ(dialog.fontList(), fonts.known);
+    EXPECT_EQ(dialog.musicFiles(), (QStringList{u("alpha.MID"), u("Zed.mid")}));
+    EXPECT_EQ(dialog.rightFiles(), (QStringList{u("A.wav"), u("b.wav")}));
+    EXPECT_TRUE(dialog.wrongFiles().isEmpty());
+
+    EXPECT_TRUE(dialog.selectTab(4));
+    EXPECT_TRUE(dialog.pageVisible(4));
+    EXPECT_FALSE(dialog.pageVisible(0));
+    dialog.hover(SettingsDialog::Space);
+    EXPECT_TRUE(dialog.help().startsWith(u("    选中“禁用半角空格”")));
+}
+
+TEST_F(Settings, ConfirmWritesEveryKeyAndNothingElse)
+{
+    dialog.load();
+    dialog.setChecked(SettingsDialog::Space, true);
+    dialog.setChecked(SettingsDialog::CheckCode, false);
+    dialog.setSizeText(u("小"));
+    dialog.setSoundOption(1);
+    dialog.setMusicText(u("c.mid"));
+    dialog.confirm();
+    EXPECT_EQ(target.applied, 1);
+    EXPECT_EQ(optionLines(),
+              (QStringList{u("filestart=1"),      u("space=1"),           u("backspace=1"),
+                           u("backcolor=255"),    u("forecolor=65535"),   u("initcolor=100"),
+                           u("rightcolor=200"),   u("wrongcolor=300"),    u("inputbackcolor=16777215"),
+                           u("inputforecolor=5"), u("font1=DejaVu Sans"), u("font2=宋体"),
+                           u("fontsize=小"),      u("textsize=12"),       u("notesum=38"),
+                           u("notegap=240"),      u("notewidth=249"),     u("optmusic=2"),
+                           u("music=c.mid"),      u("optsound=1"),        u("cmbright=r.wav"),
+                           u("cmbwrong=w.wav"),   u("checkcode=0"),       u("unknown=keep")}));
+    const QByteArray after = readFile(u("options.cfg"));
+    EXPECT_TRUE(after.startsWith("[SERVER]\r\nip=10.0.0.1\r\n[OPTION]\r\n"));
+    EXPECT_TRUE(after.endsWith("[IME]\r\ntext=\xC6\xB4\xD2\xF4\r\n"));
+}
+
+TEST_F(Settings, SizeChoiceWritesItsRow)
+{
+    const struct {
+        const char *choice;
+        const char *rows;
+    } cases[] = {
+        {"小", "12/38/240/249"},  {"中", "21.75/21/435/439"},   {"大", "26.25/17/525/530"},
+        {"", "21.75/21/435/439"}, {"特大", "21.75/21/435/439"},
+    };
+    for (const auto &c : cases) {
+        dialog.load();
+        dialog.setSizeText(u(c.choice));
+        dialog.confirm();
+        QStringList got;
+        for (const char *k : {"textsize", "notesum", "notegap", "notewidth"})
+            got.append(ReadIniText(u("OPTION"), u(k), u("options.cfg")));
+        EXPECT_EQ(got.join(u'/'), u(c.rows)) << c.choice;
+        EXPECT_EQ(ReadIniText(u("OPTION"), u("fontsize"), u("options.cfg")), u(c.choice));
+    }
+}
+
+TEST_F(Settings, DefaultsThenCloseLeaveTheFileAlone)
+{
+    dialog.load();
+    dialog.restoreDefaults();
+    EXPECT_FALSE(dialog.checked(SettingsDialog::FileStart));
+    EXPECT_FALSE(dialog.checked(SettingsDialog::BackSpace));
+    EXPECT_TRUE(dialog.checked(SettingsDialog::CheckCode)); // not a default
+    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 14926498u);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 64u);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::InputForeColor), 5u); // kept
+    EXPECT_EQ(dialog.char1().back, 14926498u);
+    EXPECT_EQ(dialog.char1().fore, 0u);
+    EXPECT_EQ(dialog.initSample(), 65280u);
+    EXPECT_EQ(dialog.rightSample(), 16744448u);
+    EXPECT_EQ(dialog.wrongSample(), 12615935u);
+    EXPECT_EQ(dialog.char1().font, u("宋体"));
+    EXPECT_EQ(dialog.font2Text(), u("宋体"));
+    EXPECT_EQ(dialog.musicOption(), 1);
+    EXPECT_EQ(dialog.soundOption(), 1);
+    EXPECT_EQ(dialog.rightText(), u("click.wav"));
+    EXPECT_EQ(dialog.wrongText(), u("wa.wav"));
+    EXPECT_EQ(dialog.sizeText(), u("大"));
+    EXPECT_EQ(dialog.musicText(), u("b.mid"));
+    dialog.close();
+    EXPECT_EQ(readFile(u("options.cfg")), kStored);
+    EXPECT_EQ(target.applied, 0);
+
+    dialog.confirm();
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("backcolor"), u("options.cfg")), u("14926498"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("forecolor"), u("options.cfg")), u("64"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("optmusic"), u("options.cfg")), u("1"));
+}
+
+TEST_F(Settings, ColourDialogRules)
+{
+    dialog.load();
+    // First opening starts black; cancelling it then changes nothing.
+    colours.answers = {std::nullopt, 0x123456u, std::nullopt, 0u, std::nullopt};
+    dialog.pickColour(SettingsDialog::BackColor);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 255u);
+    dialog.pickColour(SettingsDialog::InitColor);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::InitColor), 0x123456u);
+    EXPECT_EQ(dialog.initSample(), 0x123456u);
+    // A cancel after a choice hands back that choice.
+    dialog.pickColour(SettingsDialog::ForeColor);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 0x123456u);
+    EXPECT_EQ(dialog.char1().fore, 0x123456u);
+    // Black is no choice, and the next cancel returns black too.
+    dialog.pickColour(SettingsDialog::WrongColor);
+    dialog.pickColour(SettingsDialog::RightColor);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::WrongColor), 300u);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::RightColor), 200u);
+    EXPECT_EQ(colours.openedAt, (QList<quint32>{0u, 0u, 0x123456u, 0x123456u, 0u}));
+
+    colours.answers = {0x0000FFu};
+    dialog.pickColour(SettingsDialog::InputBackColor);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::InputBackColor), 0xFFu);
+    EXPECT_EQ(dialog.char1().back, 255u); // input colours have no sample
+    dialog.confirm();
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("inputbackcolor"), u("options.cfg")), u("255"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("initcolor"), u("options.cfg")), u("1193046"));
+}
+
+TEST_F(Settings, FontsComeFromTheSamples)
+{
+    dialog.load();
+    dialog.chooseFont1(u("Noto Sans CJK SC"));
+    dialog.chooseFont2(u("NoSuchFont"));
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].text, u("无效字体名。"));
+    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(dialog.font2Text(), u("NoSuchFont"));
+    EXPECT_EQ(dialog.char2().font, u("宋体"));
+    dialog.confirm();
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("font1"), u("options.cfg")), u("Noto Sans CJK SC"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("font2"), u("options.cfg")), u("宋体"));
+}
+
+TEST_F(Settings, DamagedValuesOpenWithDefaults)
+{
+    writeFile(u("options.cfg"), "[OPTION]\r\nbackcolor=blue\r\nforecolor=\r\noptmusic=7\r\n");
+    dialog.load();
+    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 14926498u);
+    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 64u);
+    EXPECT_EQ(dialog.musicOption(), -1);
+    EXPECT_EQ(dialog.soundOption(), 0);
+    dialog.confirm();
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("backcolor"), u("options.cfg")), u("14926498"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("optmusic"), u("options.cfg")), u("7")); // nothing selected
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("fontsize"), u("options.cfg")), QString());
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("textsize"), u("options.cfg")), u("21.75"));
+}
+
+TEST_F(Settings, LookUpShowsOnlyTheCodesOfTheCharacterAskedFor)
+{
+    codes.py = {{QChar(u'中'), u("zhong")}, {QChar(u'丂'), u("kao")}};
+    codes.wb = {{QChar(u'中'), u("khk")}};
+    dialog.load();
+    EXPECT_FALSE(dialog.find(QString()));
+    EXPECT_TRUE(dialog.find(u("中国")));
+    EXPECT_EQ(dialog.findChar(), u("中"));
+    EXPECT_EQ(dialog.findPinyin(), u("zhong"));
+    EXPECT_EQ(dialog.findWubi(), u("khk"));
+    dialog.find(u("丂"));
+    EXPECT_EQ(dialog.findPinyin(), u("kao"));
+    EXPECT_EQ(dialog.findWubi(), QString());
+    dialog.find(u("x"));
+    EXPECT_EQ(dialog.findChar(), u("x"));
+    EXPECT_EQ(dialog.findPinyin(), QString());
+    EXPECT_EQ(dialog.findWubi(), QString());
+}
+
+} // namespace
