@@ -66,7 +66,9 @@ void InputBox::keyPressEvent(QKeyEvent *event)
     event->accept();
     if (m_handlers.keyDown)
         m_handlers.keyDown(keycodes::fromEvent(*event));
-    if (!m_handlers.keyPress)
+    // With Ctrl held a key types nothing (Ctrl+Alt is AltGr on some layouts).
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (!m_handlers.keyPress || ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier)))
         return;
     bool any = false;
     for (QChar c : event->text()) {

@@ -1,0 +1,177 @@
+#pragma once
+// A practice window in a temporary program folder with one article, a real
+// Zuve.db and a fake for the message boxes. Modal dialogs are answered
+// through qApp->activeModalWidget().
+
+#include "support/qtprint.h"
+
+#include "client/engine/practiceoptions.h"
+#include "client/shell/core/login.h"
+#include "client/shell/core/ports.h"
+#include "client/shell/core/userstore.h"
+#include "client/shell/windows/ClientPrompts.h"
+#include "client/shell/windows/frmMain.h"
+#include "common/gbk.h"
+#include "common/programfolder.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace shelluitest {
+
+inline QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct FakePrompts : ClientPrompts {
+    struct Shown {
+        Icon icon;
+        QString title, text;
+    };
+    QList<Shown> shown;
+    QList<bool> yesNo;
+
+    void message(QWidget *, Icon icon, const QString &title, const QString &text) override
+    {
+        shown.append({icon, title, text});
+    }
+    bool askYesNo(QWidget *, Icon icon, const QString &title, const QString &text) override
+    {
+        shown.append({icon, title, text});
+        if (yesNo.isEmpty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return false;
+        }
+        return yesNo.takeFirst();
+    }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Shown &s : shown)
+            t.append(s.text);
+        return t;
+    }
+};
+
+struct FixedClock : shell::ClockPort {
+    QDateTime at = QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3));
+    QDateTime now() override { return at; }
+};
+
+inline bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs act on the next modal dialog of type Dialog once it is open.
+template <class Dialog> void whenModal(std::function<void(Dialog *)> act, int ms = 5000)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    const QDeadlineTimer deadline(ms);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act] {
+        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(d);
+        } else if (deadline.hasExpired()) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " appeared";
+        }
+    });
+    poll->start();
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A program folder of its own for every test.
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        programfolder::setPath(home.path());
+    }
+    void TearDown() override { programfolder::clearOverride(); }
+
+    QString file(const QString &name) const { return home.filePath(name); }
+    void writeArticle(const QString &title, const QString &text)
+    {
+        writeFile(file(QStringLiteral("Files/") + title + QStringLiteral(".txt")), gbk::encode(text));
+    }
+
+    QTemporaryDir home;
+};
+
+// The article "练习": "ab你好，世界。" normalised to "ａｂ你好，世界。", then the end
+// marker "全文结束。" (13 characters to type).
+class MainWindow : public ProgramFolder {
+protected:
+    static constexpr qsizetype kStandardLength = 13;
+
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        writeArticle(u("练习"), u("ab你好，世界。"));
+        session.currentUser = u("小明");
+        session.modeText = u("本地");
+        ASSERT_TRUE(store.ensureUser(session.currentUser));
+        frmMain::Services services;
+        services.prompts = &prompts;
+        services.records = &store;
+        services.clock = &clock;
+        w = std::make_unique<frmMain>(session, services);
+        // The other windows' menu items act once something listens.
+        QObject::connect(w.get(), &frmMain::userManagementRequested, [this] { ++userRequests; });
+        QObject::connect(w.get(), &frmMain::recordsRequested, [this] { ++recordRequests; });
+        QObject::connect(w.get(), &frmMain::settingsRequested, [] {});
+        w->SetStatusBar();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ProgramFolder::TearDown();
+    }
+
+    engine::PracticeOptions options() const { return w->engine().options(); }
+    QColor colour(quint32 bgr) const { return QColor::fromRgb(QRgb(0xFF000000u | engine::toRgb(bgr))); }
+    QColor cellColour(int i) const;
+
+    // F5, pick the article in the chooser, let the load timer run.
+    void loadArticle(const QString &title = u("练习"));
+    // F2 with the time message answered by the fake.
+    void begin();
+
+    shell::Session session;
+    shell::UserStore store;
+    FakePrompts prompts;
+    FixedClock clock;
+    std::unique_ptr<frmMain> w;
+    int userRequests = 0;
+    int recordRequests = 0;
+};
+
+} // namespace shelluitest

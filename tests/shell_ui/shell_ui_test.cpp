@@ -1,0 +1,638 @@
+// The practice window and the windows around it, bound to the real engine,
+// a real Zuve.db and real article files, driven offscreen.
+#include "fixture.h"
+
+#include "client/shell/core/examlock.h"
+#include "client/shell/windows/ClickLabel.h"
+#include "client/shell/windows/CompareLine.h"
+#include "client/shell/windows/InputBox.h"
+#include "client/shell/windows/ShellPorts.h"
+#include "client/shell/windows/frmFile.h"
+#include "client/shell/windows/frmScore.h"
+#include "client/shell/windows/frmSplash.h"
+#include "client/shell/windows/frmTime.h"
+#include "common/ini.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace shelluitest {
+
+QColor MainWindow::cellColour(int i) const
+{
+    return w->Label15[size_t(i)]->palette().color(QPalette::Window);
+}
+
+void MainWindow::loadArticle(const QString &title)
+{
+    whenModal<frmFile>([title](frmFile *chooser) {
+        const auto found = chooser->lvLocal->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        chooser->lvLocal->setCurrentItem(found.first());
+        chooser->cmdOK->click();
+    });
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    ASSERT_TRUE(pumpUntil([this] { return !w->engine().standardText().isEmpty(); }));
+    // The platform may leave no window active once the dialog is gone.
+    w->activateWindow();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));
+}
+
+void MainWindow::begin()
+{
+    QTest::keyClick(w->txtInput, Qt::Key_F2);
+    ASSERT_TRUE(w->Timer1->isActive());
+}
+
+namespace {
+
+void commit(QWidget *box, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(box, &event);
+}
+
+void preedit(QWidget *box, const QString &text)
+{
+    QInputMethodEvent event(text, {});
+    QApplication::sendEvent(box, &event);
+}
+
+// ---- loading and starting
+
+TEST_F(MainWindow, ArticleFromTheChooserIsReadyToType)
+{
+    EXPECT_EQ(w->windowTitle(), u("青禾打字通 10.1"));
+    loadArticle();
+    EXPECT_EQ(w->txtCompare->line().left(8), u("ａｂ你好，世界。"));
+    EXPECT_EQ(w->txtSum->text(), u("13"));
+    EXPECT_EQ(w->txtChar->text(), u("ａ"));
+    EXPECT_EQ(w->statusText(4), u("练习"));
+    EXPECT_EQ(w->txtMinute->text(), u("10"));
+    EXPECT_EQ(w->txtSecond->text(), u("00"));
+    EXPECT_TRUE(w->txtInput->isReadOnly());
+
+    // Keys before Begin type nothing.
+    QTest::keyClicks(w->txtInput, "ab");
+    EXPECT_EQ(w->txtInput->text(), QString());
+    EXPECT_EQ(w->engine().inputText(), QString());
+}
+
+TEST_F(MainWindow, F2StartsAfterTheTimeMessageAndTheClockTicksInTheBoxes)
+{
+    loadArticle();
+    EXPECT_EQ(w->mnbegin->shortcut(), QKeySequence(Qt::Key_F2));
+    begin();
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().text, u("您的测试时间是10分钟。按Enter键开始测试。"));
+    EXPECT_EQ(prompts.shown.last().icon, ClientPrompts::Icon::Information);
+    EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
+    EXPECT_FALSE(w->txtInput->isReadOnly());
+    EXPECT_TRUE(w->txtInput->hasFocus());
+    EXPECT_EQ(w->txtRight->text(), u(" 0"));
+    EXPECT_EQ(w->txtRate->text(), u(" 0%"));
+    EXPECT_EQ(w->mnbegin->text(), u("开始测试(&B)")) << "the caption changes at the first tick";
+
+    // The window's own clock, not a call into the engine.
+    ASSERT_TRUE(pumpUntil([this] { return w->txtSecond->text() == u("59"); }, 3000));
+    EXPECT_EQ(w->txtMinute->text(), u("9"));
+    EXPECT_EQ(w->txtRealTime->text(), u("0分01秒"));
+    EXPECT_EQ(w->mnbegin->text(), u("暂停测试(&P)"));
+}
+
+TEST_F(MainWindow, BeginWithoutAnArticleAsksForOne)
+{
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_EQ(prompts.texts(), QStringList{u("请选择文章或领卷后开始测试!")});
+}
+
+// ---- marking through the input box
+
+TEST_F(MainWindow, TypedKeysColourTheirCellsRightAndWrong)
+{
+    loadArticle();
+    begin();
+    const engine::PracticeOptions o = options();
+    QTest::keyClicks(w->txtInput, "ax");
+    EXPECT_EQ(w->txtInput->text(), u("ａｘ"));
+    EXPECT_EQ(cellColour(0), colour(o.rightcolor));
+    EXPECT_EQ(cellColour(1), colour(o.wrongcolor));
+    EXPECT_EQ(cellColour(2), colour(o.initcolor));
+    EXPECT_EQ(w->txtRight->text(), u("1"));
+    EXPECT_EQ(w->txtWrong->text(), u("1"));
+    EXPECT_EQ(w->txtRate->text(), u("50%"));
+    EXPECT_EQ(w->txtChar->text(), u("你"));
+
+    // Backspace takes the wrong character back and uncolours its cell.
+    QTest::keyClick(w->txtInput, Qt::Key_Backspace);
+    EXPECT_EQ(w->txtInput->text(), u("ａ"));
+    EXPECT_EQ(cellColour(1), colour(o.initcolor));
+    EXPECT_EQ(w->txtWrong->text(), u("0"));
+    EXPECT_EQ(w->txtRate->text(), u("100%"));
+    EXPECT_EQ(w->txtInput->cursorPosition(), 1);
+}
+
+TEST_F(MainWindow, InputMethodCommitMarksEveryCharacterOfTheWord)
+{
+    loadArticle();
+    begin();
+    const engine::PracticeOptions o = options();
+    QTest::keyClicks(w->txtInput, "ab");
+
+    // Composing shows in the box but types nothing.
+    preedit(w->txtInput, u("nihao"));
+    EXPECT_EQ(w->engine().inputText(), u("ａｂ"));
+    EXPECT_EQ(w->txtInput->text(), u("ａｂ"));
+    EXPECT_EQ(w->txtRight->text(), u("2"));
+
+    commit(w->txtInput, u("你们"));
+    EXPECT_EQ(w->engine().inputText(), u("ａｂ你们"));
+    EXPECT_EQ(w->txtInput->text(), u("ａｂ你们"));
+    EXPECT_EQ(cellColour(2), colour(o.rightcolor));
+    EXPECT_EQ(cellColour(3), colour(o.wrongcolor));
+    EXPECT_EQ(w->txtRight->text(), u("3"));
+    EXPECT_EQ(w->txtWrong->text(), u("1"));
+    EXPECT_EQ(w->txtInput->cursorPosition(), 4);
+
+    // Punctuation committed by an input method is rewritten like a key.
+    QTest::keyClick(w->txtInput, Qt::Key_Backspace);
+    commit(w->txtInput, u("好,"));
+    EXPECT_EQ(w->engine().inputText(), u("ａｂ你好，"));
+    EXPECT_EQ(cellColour(4), colour(o.rightcolor));
+}
+
+TEST_F(MainWindow, InputBoxRefusesEveryWayAroundTheEngine)
+{
+    loadArticle();
+    begin();
+    QTest::keyClicks(w->txtInput, "ab");
+    const QString typed = u("ａｂ");
+    QGuiApplication::clipboard()->setText(u("你好，世界。"));
+
+    struct Attempt {
+        const char *name;
+        std::function<void()> act;
+    };
+    InputBox *box = w->txtInput;
+    const QList<Attempt> attempts = {
+        {"Ctrl+V", [box] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert", [box] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"middle button", [box] { QTest::mouseClick(box, Qt::MiddleButton, {}, QPoint(20, 8)); }},
+        {"Ctrl+X", [box] {
+             box->selectAll();
+             QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+         }},
+        {"Ctrl+Z", [box] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); }},
+        {"Delete at the start", [box] {
+             QTest::keyClick(box, Qt::Key_Home);
+             QTest::keyClick(box, Qt::Key_Delete);
+         }},
+        {"drop", [box] {
+             QMimeData data;
+             data.setText(QStringLiteral("paste"));
+             QDropEvent drop(QPointF(20, 8), Qt::CopyAction, &data, Qt::LeftButton, {});
+             QApplication::sendEvent(box, &drop);
+         }},
+        {"input method replacing the text", [box] {
+             QInputMethodEvent event;
+             event.setCommitString(QString(), -2, 2);
+             QApplication::sendEvent(box, &event);
+         }},
+    };
+    for (const Attempt &a : attempts) {
+        a.act();
+        w->refresh();
+        EXPECT_EQ(w->engine().inputText(), typed) << a.name;
+        EXPECT_EQ(box->text(), typed) << a.name;
+    }
+    EXPECT_EQ(box->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(box->acceptDrops());
+
+    // Caret keys and a double click leave the caret at the end with nothing
+    // selected, so the next key is appended.
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Left);
+    QTest::mouseDClick(box, Qt::LeftButton, {}, QPoint(12, 8));
+    EXPECT_FALSE(box->hasSelectedText());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(12, 8));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString()) << "a click in the box clears the clipboard";
+    commit(box, u("你"));
+    EXPECT_EQ(w->engine().inputText(), u("ａｂ你"));
+    EXPECT_EQ(box->text(), u("ａｂ你"));
+    EXPECT_EQ(box->cursorPosition(), 3);
+}
+
+TEST_F(MainWindow, F12ShowsTheCodesOfTheNextCharacterForTwoSeconds)
+{
+    writeFile(file(u("winpy.db")), gbk::encode(u("你ni\r\n好hao\r\n")));
+    writeFile(file(u("winwb.db")), gbk::encode(u("你wqiy\r\n")));
+    loadArticle();
+    begin();
+    QTest::keyClicks(w->txtInput, "ab");
+    QTest::keyClick(w->txtInput, Qt::Key_F12);
+    EXPECT_TRUE(w->picWord->isVisible());
+    EXPECT_EQ(w->lblWord->text(), u("你"));
+    EXPECT_EQ(w->lblPY->text(), u("ni"));
+    EXPECT_EQ(w->lblWB->text(), u("wqiy"));
+    EXPECT_TRUE(w->tmrWord->isActive());
+    EXPECT_EQ(w->tmrWord->interval(), 2000);
+    ASSERT_TRUE(pumpUntil([this] { return !w->picWord->isVisible(); }, 3500));
+    EXPECT_FALSE(w->tmrWord->isActive());
+}
+
+// ---- commands and their enabled states
+
+struct Expected {
+    const char *state;
+    bool fileselect, time, stop, user;
+    std::array<bool, 7> toolbar;
+    bool pause;
+    bool inputReadOnly;
+    const char *beginCaption; // not checked when null: a tick may have come
+};
+
+void expectState(frmMain &w, const Expected &e)
+{
+    SCOPED_TRACE(e.state);
+    EXPECT_EQ(w.mnfileselect->isEnabled(), e.fileselect);
+    EXPECT_EQ(w.mntime->isEnabled(), e.time);
+    EXPECT_EQ(w.mnStop->isEnabled(), e.stop);
+    EXPECT_EQ(w.mnUser->isEnabled(), e.user);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(w.lblToolbar[size_t(i)]->isEnabled(), e.toolbar[size_t(i)]) << "toolbar " << i;
+    EXPECT_EQ(w.imgPause->isVisible(), e.pause);
+    EXPECT_EQ(w.txtInput->isReadOnly(), e.inputReadOnly);
+    if (e.beginCaption) {
+        EXPECT_EQ(w.mnbegin->text(), QString::fromUtf8(e.beginCaption));
+    }
+    // The web service's items stay off in every state; exit never is.
+    for (QAction *a : {w.mnuRank, w.mnuRankList, w.mnuUpdate, w.mnvist, w.mnAbout})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (int i = 7; i <= 10; ++i)
+        EXPECT_FALSE(w.lblToolbar[size_t(i)]->isEnabled()) << "toolbar " << i;
+    EXPECT_TRUE(w.lblToolbar[11]->isEnabled());
+    EXPECT_TRUE(w.mnexit->isEnabled());
+}
+
+TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
+{
+    loadArticle();
+    expectState(*w, {"ready", true, true, false, true, {true, true, true, false, true, true, true}, false, true,
+                     "开始测试(&B)"});
+
+    begin();
+    QTest::keyClicks(w->txtInput, "ab");
+    expectState(*w, {"running", false, false, true, false, {false, false, true, true, false, true, true}, true,
+                     false, nullptr});
+
+    QTest::keyClick(w->txtInput, Qt::Key_F2);
+    EXPECT_FALSE(w->Timer1->isActive());
+    expectState(*w, {"paused", false, false, true, false, {false, false, true, true, false, true, true}, false,
+                     true, "继续测试(&C)"});
+    // F4 and F5 do nothing while their items are off.
+    QTest::keyClick(w.get(), Qt::Key_F4);
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    QTest::keyClick(w->txtInput, Qt::Key_F2);
+    EXPECT_TRUE(w->Timer1->isActive());
+    expectState(*w, {"continued", false, false, true, false, {false, false, true, true, false, true, false},
+                     true, false, nullptr});
+
+    QString heading;
+    whenModal<frmScore>([&heading](frmScore *d) {
+        heading = d->lblInfo->text();
+        d->cmdOK->click();
+    });
+    QTest::keyClick(w->txtInput, Qt::Key_F8);
+    EXPECT_EQ(heading, u("考试终止，您的成绩是："));
+    EXPECT_FALSE(w->Timer1->isActive());
+    expectState(*w, {"ended", true, true, false, true, {true, true, true, false, true, true, false}, false, true,
+                     "开始测试(&B)"});
+}
+
+TEST_F(MainWindow, ItemsOfOtherWindowsActOnlyWhenSomethingListens)
+{
+    shell::Session alone;
+    frmMain bare(alone, frmMain::Services{&prompts, nullptr, nullptr, nullptr});
+    EXPECT_FALSE(bare.mnView->isEnabled());
+    EXPECT_FALSE(bare.mnsetting->isEnabled());
+    EXPECT_FALSE(bare.mnhelptheme->isEnabled());
+    EXPECT_FALSE(bare.mnUser->isEnabled());
+    EXPECT_FALSE(bare.lblToolbar[5]->isEnabled());
+    int help = 0;
+    QObject::connect(&bare, &frmMain::helpRequested, [&help] { ++help; });
+    EXPECT_TRUE(bare.mnhelptheme->isEnabled());
+    bare.mnhelptheme->trigger();
+    EXPECT_EQ(help, 1);
+
+    // Records through the menu and the toolbar label.
+    w->mnView->trigger();
+    QTest::mouseClick(w->lblToolbar[5], Qt::LeftButton);
+    EXPECT_EQ(recordRequests, 2);
+}
+
+TEST_F(MainWindow, UserManagementIsRefusedUnderTheExamLock)
+{
+    w->mnUser->trigger();
+    EXPECT_EQ(userRequests, 1);
+    WriteIniText(u("CNT"), u("exam"), u("1"), u("options.cfg"));
+    w->mnUser->trigger();
+    EXPECT_EQ(userRequests, 1);
+    EXPECT_EQ(prompts.texts().last(), u("考试状态下不可用！"));
+}
+
+TEST_F(MainWindow, InternalPaperOutsideALanExamOnlySaysSo)
+{
+    QTest::mouseClick(w->lblToolbar[6], Qt::LeftButton);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, u("此功能只在内网模式下可用。"));
+    EXPECT_EQ(prompts.shown[0].title, u("信息"));
+    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Information);
+}
+
+TEST_F(MainWindow, SetTimeThroughTheDialogSetsTheClockBoxes)
+{
+    loadArticle();
+    whenModal<frmTime>([](frmTime *d) {
+        EXPECT_EQ(d->windowTitle(), u("设定测试时间"));
+        EXPECT_EQ(d->Text1->text(), u("10"));
+        EXPECT_EQ(d->Text1->selectedText(), u("10"));
+        d->Text1->setText(QStringLiteral("15"));
+        d->Command1->click();
+    });
+    QTest::keyClick(w.get(), Qt::Key_F4);
+    EXPECT_EQ(w->engine().timeLimit(), 15);
+    EXPECT_EQ(w->txtMinute->text(), u("15"));
+    EXPECT_EQ(w->txtSecond->text(), u("00"));
+
+    // Closed another way: nothing changes.
+    whenModal<frmTime>([](frmTime *d) {
+        d->Text1->setText(QStringLiteral("3"));
+        d->reject();
+    });
+    QTest::keyClick(w.get(), Qt::Key_F4);
+    EXPECT_EQ(w->engine().timeLimit(), 15);
+}
+
+TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClicked)
+{
+    loadArticle();
+    w->engine().setTimeLimit(64);
+    w->engine().loadLocalArticle(u("练习.txt"));
+    w->refresh();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Timer1->isActive());
+    QWidget *credits = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("frmAuthor") && top->isVisible())
+            credits = top;
+    ASSERT_NE(credits, nullptr);
+    QTest::mouseClick(credits, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+}
+
+// ---- the end of a test
+
+TEST_F(MainWindow, CompletingTheTextShowsTheResultAndStoresTheRecord)
+{
+    loadArticle();
+    begin();
+    struct Shown {
+        QString title, heading, score, remark, rank;
+    } shown;
+    whenModal<frmScore>([&shown](frmScore *d) {
+        shown = {d->windowTitle(), d->lblInfo->text(), d->lblScore->text(), d->lblRemark->text(),
+                 d->lblRank->text()};
+        d->cmdOK->click();
+    });
+    QTest::keyClicks(w->txtInput, "ab");
+    commit(w->txtInput, u("你好，世界。全文结束"));
+    EXPECT_EQ(w->engine().inputText().size(), kStandardLength - 1);
+    QTest::keyClick(w->txtInput, Qt::Key_Period);
+
+    const engine::ResultView expected = w->engine().resultView();
+    EXPECT_EQ(shown.title, u("成绩"));
+    EXPECT_EQ(shown.heading, u("考试结束，您的成绩是："));
+    EXPECT_EQ(shown.heading, expected.heading);
+    EXPECT_EQ(shown.score, expected.score);
+    EXPECT_EQ(shown.remark, expected.remark);
+    EXPECT_EQ(shown.rank, QString());
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_TRUE(w->txtInput->isReadOnly());
+
+    shell::RecordViewer viewer(session.currentUser);
+    ASSERT_TRUE(viewer.open()) << viewer.lastError().toStdString();
+    QSqlQueryModel *rows = viewer.model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), u("2026/3/9 9:05:03"));
+    EXPECT_EQ(rows->index(0, 4).data().toString(), u("12")) << "right";
+    EXPECT_EQ(rows->index(0, 5).data().toString(), u("0")) << "wrong";
+    EXPECT_EQ(rows->index(0, 6).data().toString(), u("100%"));
+    EXPECT_EQ(rows->index(0, 7).data().toString(), u("练习"));
+}
+
+TEST_F(MainWindow, ClosingDuringATestStoresItAsStopDoes)
+{
+    loadArticle();
+    begin();
+    QTest::keyClicks(w->txtInput, "ab");
+    bool resultShown = false;
+    whenModal<frmScore>([&resultShown](frmScore *d) {
+        resultShown = true;
+        d->accept();
+    });
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(resultShown);
+    shell::RecordViewer viewer(session.currentUser);
+    ASSERT_TRUE(viewer.open());
+    ASSERT_EQ(viewer.model()->rowCount(), 1);
+    EXPECT_EQ(viewer.model()->index(0, 4).data().toString(), u("2"));
+}
+
+TEST_F(MainWindow, AFailedRecordIsReportedNotLost)
+{
+    // The user's table is gone (deleted in another window): the record cannot be stored.
+    ASSERT_TRUE(store.deleteUser(session.currentUser));
+    loadArticle();
+    begin();
+    whenModal<frmScore>([](frmScore *d) { d->accept(); });
+    QTest::keyClick(w->txtInput, Qt::Key_F8);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
+    EXPECT_FALSE(prompts.shown.last().text.isEmpty());
+    EXPECT_NE(prompts.shown.last().text, u("测试正确率低于50%，此次成绩无效。\r\n请认真考试。"));
+}
+
+TEST_F(MainWindow, TheClickedRealTimeBoxShowsTheResultWithoutBlocking)
+{
+    QTest::mouseClick(w->txtRealTime, Qt::LeftButton);
+    auto *result = qobject_cast<frmScore *>(w->resultWindow());
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_FALSE(result->isModal());
+    EXPECT_EQ(result->lblInfo->text(), w->engine().resultView().heading);
+    result->close();
+}
+
+TEST_F(MainWindow, OptionsLayTheCellsOutAtFifteenTwipsAPixel)
+{
+    for (const auto &[fontsize, sum, gap, width, textsize] :
+         {std::tuple{"小", 38, 240, 249, "12"}, std::tuple{"大", 17, 525, 530, "26.25"}}) {
+        SCOPED_TRACE(fontsize);
+        WriteIniText(u("OPTION"), u("notesum"), QString::number(sum), u("options.cfg"));
+        WriteIniText(u("OPTION"), u("notegap"), QString::number(gap), u("options.cfg"));
+        WriteIniText(u("OPTION"), u("notewidth"), QString::number(width), u("options.cfg"));
+        WriteIniText(u("OPTION"), u("textsize"), QString::fromLatin1(textsize), u("options.cfg"));
+        w->ReadOption();
+        w->SetOption();
+        int shown = 0;
+        for (QLabel *cell : w->Label15)
+            shown += cell->isVisibleTo(w.get()) ? 1 : 0;
+        EXPECT_EQ(shown, sum);
+        const QRect last = w->Label15[size_t(sum - 1)]->geometry();
+        EXPECT_EQ(last.left(), frmMain::px(2200 + (sum - 1) * gap));
+        EXPECT_EQ(last.top(), frmMain::px(2160));
+        EXPECT_LE(w->txtCompare->geometry().bottom(), last.top()) << "the line sits above its cells";
+        EXPECT_LT(w->txtCompare->geometry().bottom(), w->txtInput->geometry().top());
+    }
+}
+
+// ---- the article chooser
+
+class ArticleChooser : public ProgramFolder {
+protected:
+    FakePrompts prompts;
+};
+
+TEST_F(ArticleChooser, ListsTxtFilesOfTheFilesFolderInAnyCase)
+{
+    writeFile(file(u("files/春晓.TXT")), "x");
+    writeFile(file(u("files/静夜思.txt")), "x");
+    writeFile(file(u("files/.txt")), "x");
+    writeFile(file(u("files/.隐藏.txt")), "x");
+    writeFile(file(u("files/说明.doc")), "x");
+    QDir().mkpath(file(u("files/文件夹.txt")));
+    EXPECT_EQ(frmFile::localArticles(), (QStringList{u("春晓"), u("静夜思")}));
+
+    frmFile chooser(prompts);
+    EXPECT_EQ(chooser.windowTitle(), u("选择文章"));
+    EXPECT_TRUE(chooser.optList[0]->isChecked());
+    EXPECT_FALSE(chooser.optList[1]->isEnabled());
+    EXPECT_EQ(chooser.lvLocal->topLevelItemCount(), 2);
+    EXPECT_EQ(chooser.lblNote->text(), u("本地文章目录是打字通目录下的Files文件夹"));
+}
+
+TEST_F(ArticleChooser, OkNeedsASelectedArticle)
+{
+    frmFile empty(prompts);
+    empty.cmdOKClick();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << "an empty list says nothing";
+
+    writeFile(file(u("Files/春晓.txt")), "x");
+    frmFile chooser(prompts);
+    chooser.cmdOKClick();
+    EXPECT_EQ(prompts.texts(), QStringList{u("请选择文章！")});
+    EXPECT_EQ(chooser.result(), int(QDialog::Rejected));
+    chooser.lvLocal->setCurrentItem(chooser.lvLocal->topLevelItem(0));
+    chooser.cmdOKClick();
+    EXPECT_EQ(chooser.result(), int(QDialog::Accepted));
+    EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
+}
+
+TEST_F(ArticleChooser, DailyLimitCountsOnlyArticlesReallyOpened)
+{
+    writeFile(file(u("Files/春晓.txt")), "x");
+    WriteIniText(u("CNT"), u("exam"), u("1"), u("options.cfg"));
+    FixedClock clock;
+    PromptsMessagePort messages(prompts, nullptr);
+    shell::DailyLimit limit(messages, clock);
+
+    auto press = [&](bool select) {
+        frmFile chooser(prompts);
+        chooser.setDailyLimit([&limit] { return limit.countArticle(u("小明")); });
+        if (select)
+            chooser.lvLocal->setCurrentItem(chooser.lvLocal->topLevelItem(0));
+        chooser.cmdOKClick();
+        return chooser.result() == QDialog::Accepted;
+    };
+    EXPECT_FALSE(press(false));
+    EXPECT_FALSE(press(false));
+    EXPECT_TRUE(press(true));
+    EXPECT_TRUE(press(true));
+    EXPECT_TRUE(press(true));
+    EXPECT_FALSE(press(true)) << "the fourth article of the day";
+    EXPECT_EQ(prompts.texts().last(), u("测试已有3次，今天不可再测试了。"));
+}
+
+// ---- small windows
+
+TEST(TimeDialog, SpinnerStepsWithinOneToThirtyFromWhateverTheBoxHolds)
+{
+    struct Case {
+        const char *box;
+        int step;
+        const char *after;
+    } cases[] = {{"10", 1, "11"}, {"30", 1, "30"}, {"1", -1, "1"}, {"abc", 1, "1"}, {"45", -1, "30"}};
+    for (const Case &c : cases) {
+        frmTime d(QString::fromUtf8(c.box));
+        (c.step > 0 ? d.upButton : d.downButton)->click();
+        EXPECT_EQ(d.Text1->text(), QString::fromUtf8(c.after)) << c.box << " " << c.step;
+        EXPECT_EQ(d.Text1->selectedText(), d.Text1->text().left(4));
+    }
+}
+
+TEST(Splash, FirstTickShowsTheLoginSecondCloses)
+{
+    auto *splash = new frmSplash;
+    QPointer<frmSplash> alive(splash);
+    splash->show();
+    EXPECT_EQ(splash->windowTitle(), u("青禾打字通 10.1"));
+    EXPECT_TRUE(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(splash->mask().contains(QPoint(1, 1))) << "elliptical";
+    EXPECT_TRUE(splash->mask().contains(splash->rect().center()));
+    int logins = 0;
+    QObject::connect(splash, &frmSplash::loginRequested, [&logins] { ++logins; });
+    splash->tmrSplashTimer();
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(splash->isVisible());
+    splash->tmrSplashTimer();
+    EXPECT_EQ(logins, 1);
+    ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
+}
+
+TEST(Splash, AClickShowsTheLoginAtOnce)
+{
+    auto *splash = new frmSplash;
+    QPointer<frmSplash> alive(splash);
+    splash->show();
+    int logins = 0;
+    QObject::connect(splash, &frmSplash::loginRequested, [&logins] { ++logins; });
+    QTest::mouseClick(splash, Qt::LeftButton, {}, splash->rect().center());
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(splash->tmrSplash->isActive());
+    ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
+}
+
+} // namespace
+} // namespace shelluitest
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
