@@ -154,7 +154,10 @@ TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
     EXPECT_LE(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
 
     QHeaderView *h = w->ListView1->horizontalHeader();
-    EXPECT_EQ(h->sectionSize(ScoreTable::Time), 1900 / 15);
+    // The time column is never narrower than its set width, and wide enough for a whole time.
+    EXPECT_GE(h->sectionSize(ScoreTable::Time), 1900 / 15);
+    EXPECT_GE(h->sectionSize(ScoreTable::Time),
+              w->ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")));
     EXPECT_EQ(h->sectionSize(ScoreTable::Rank), 600 / 15);
     EXPECT_EQ(w->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_FALSE(w->ListView1->isSortingEnabled());

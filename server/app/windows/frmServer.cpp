@@ -163,7 +163,7 @@ void frmServer::build()
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
     for (int c = 0; c < ScoreTable::ColumnCount; ++c)
-        header->resizeSection(c, ScoreTable::widthTwips(c) / 15);
+        header->resizeSection(c, columnWidth(c));
     connect(header, &QHeaderView::sectionClicked, m_table, &ScoreTable::headerClicked);
 
     auto *tableFrame = new QFrame(this);
@@ -218,8 +218,18 @@ void frmServer::build()
     // Wide enough for every column at its set width.
     int columns = 0;
     for (int c = 0; c < ScoreTable::ColumnCount; ++c)
-        columns += ScoreTable::widthTwips(c) / 15;
+        columns += columnWidth(c);
     resize(std::max(columns + 40, sizeHint().width()), 560);
+}
+
+int frmServer::columnWidth(int column) const
+{
+    // The set widths were made for a smaller font; a time with a two-digit
+    // hour must still show whole in the CJK font.
+    const int set = ScoreTable::widthTwips(column) / 15;
+    if (column != ScoreTable::Time)
+        return set;
+    return std::max(set, ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
 }
 
 void frmServer::startUp()

@@ -80,6 +80,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int columnWidth(int column) const;
     void build();
     void startUp();
     void setStatus(int panel, const QString &text);
