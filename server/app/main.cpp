@@ -14,7 +14,9 @@ int main(int argc, char **argv)
 {
     // Qt's own event dispatcher costs about half the CPU of the glib one with
     // a thousand candidates connected; it must be chosen before the application exists.
-    qputenv("QT_NO_GLIB", "1");
+    // (An explicit QT_NO_GLIB=0 in the environment keeps glib, for comparing the two.)
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
 
     // One socket per candidate: a large class needs more than the usual 1024 descriptors.
     rlimit files{};

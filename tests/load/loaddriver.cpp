@@ -62,7 +62,8 @@ void raiseFileLimit()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_NO_GLIB", "1");
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addHelpOption();
