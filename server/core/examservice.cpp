@@ -57,7 +57,6 @@ bool ExamService::start(int port, QString *error)
             *error = m_server->errorString();
         return false;
     }
-    emit logLine(QStringLiteral("listen %1").arg(m_server->serverPort()));
     return true;
 }
 
