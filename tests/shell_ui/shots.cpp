@@ -115,6 +115,8 @@ int main(int argc, char **argv)
     QKeyEvent f12(QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
     QApplication::sendEvent(w.txtInput, &f12);
     save(&w, out, "main-hint.png");
+    w.engine().hintTimerFired();
+    w.refresh();
 
     w.beginCommand();
     save(&w, out, "main-paused.png");

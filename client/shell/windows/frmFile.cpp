@@ -89,6 +89,8 @@ frmFile::frmFile(ClientPrompts &prompts, QWidget *parent)
 
     m_source = 0;
     LoadLocalList();
+    // Arrow keys choose an article at once.
+    lvLocal->setFocus();
 }
 
 QStringList frmFile::localArticles()

@@ -332,6 +332,10 @@ void frmMain::buildControls()
     imgPause->setFixedSize(24, 24);
     imgPause->setCursor(Qt::PointingHandCursor);
     imgPause->setToolTip(QStringLiteral("暂停"));
+    // The row keeps its place while the picture is hidden.
+    QSizePolicy keep = imgPause->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    imgPause->setSizePolicy(keep);
     row1->addWidget(imgPause);
     row1->addSpacing(10);
     row1->addWidget(rowLabel(QStringLiteral("用时"), m_infoRows));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRegion>
+#include <QScreen>
 
 frmSplash::frmSplash(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -17,6 +18,11 @@ frmSplash::frmSplash(QWidget *parent)
     pal.setColor(QPalette::Window, QColor(255, 0, 255));
     setPalette(pal);
     setAutoFillBackground(true);
+    if (QScreen *s = screen()) {
+        QRect r = rect();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
     tmrSplash->setInterval(kTickMs);
     connect(tmrSplash, &QTimer::timeout, this, &frmSplash::tmrSplashTimer);
     tmrSplash->start();
