@@ -39,7 +39,8 @@ int main(int argc, char **argv)
         // Stand-in until the login window is there: the first local user, or
         // "访客", logged in locally with the remembered input method.
         QStringList users;
-        const QString user = store.listUsers(&users) && !users.isEmpty() ? users.first() : QStringLiteral("访客");
+        const QString user =
+            store.listUsers(&users) && !users.isEmpty() ? users.first() : QStringLiteral("访客");
         store.ensureUser(user);
         layouts.InputLoad();
         session.currentUser = user;

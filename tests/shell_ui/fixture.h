@@ -26,9 +26,13 @@
 
 #include <gtest/gtest.h>
 
-namespace shelluitest {
+namespace shelluitest
+{
 
-inline QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+inline QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 struct FakePrompts : ClientPrompts {
     struct Shown {
@@ -105,8 +109,9 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A program folder of its own for every test.
-class ProgramFolder : public ::testing::Test {
-protected:
+class ProgramFolder : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
@@ -125,8 +130,9 @@ protected:
 
 // The article "练习": "ab你好，世界。" normalised to "ａｂ你好，世界。", then the end
 // marker "全文结束。" (13 characters to type).
-class MainWindow : public ProgramFolder {
-protected:
+class MainWindow : public ProgramFolder
+{
+  protected:
     static constexpr qsizetype kStandardLength = 13;
 
     void SetUp() override

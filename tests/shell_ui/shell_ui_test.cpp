@@ -26,7 +26,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace shelluitest {
+namespace shelluitest
+{
 
 QColor MainWindow::cellColour(int i) const
 {
@@ -54,7 +55,8 @@ void MainWindow::begin()
     ASSERT_TRUE(w->Timer1->isActive());
 }
 
-namespace {
+namespace
+{
 
 void commit(QWidget *box, const QString &text)
 {
@@ -190,22 +192,26 @@ TEST_F(MainWindow, InputBoxRefusesEveryWayAroundTheEngine)
         {"Ctrl+V", [box] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
         {"Shift+Insert", [box] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
         {"middle button", [box] { QTest::mouseClick(box, Qt::MiddleButton, {}, QPoint(20, 8)); }},
-        {"Ctrl+X", [box] {
+        {"Ctrl+X",
+         [box] {
              box->selectAll();
              QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
          }},
         {"Ctrl+Z", [box] { QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier); }},
-        {"Delete at the start", [box] {
+        {"Delete at the start",
+         [box] {
              QTest::keyClick(box, Qt::Key_Home);
              QTest::keyClick(box, Qt::Key_Delete);
          }},
-        {"drop", [box] {
+        {"drop",
+         [box] {
              QMimeData data;
              data.setText(QStringLiteral("paste"));
              QDropEvent drop(QPointF(20, 8), Qt::CopyAction, &data, Qt::LeftButton, {});
              QApplication::sendEvent(box, &drop);
          }},
-        {"input method replacing the text", [box] {
+        {"input method replacing the text",
+         [box] {
              QInputMethodEvent event;
              event.setCommitString(QString(), -2, 2);
              QApplication::sendEvent(box, &event);
@@ -289,18 +295,39 @@ void expectState(frmMain &w, const Expected &e)
 TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
 {
     loadArticle();
-    expectState(*w, {"ready", true, true, false, true, {true, true, true, false, true, true, true}, false, true,
+    expectState(*w, {"ready",
+                     true,
+                     true,
+                     false,
+                     true,
+                     {true, true, true, false, true, true, true},
+                     false,
+                     true,
                      "开始测试(&B)"});
 
     begin();
     QTest::keyClicks(w->txtInput, "ab");
-    expectState(*w, {"running", false, false, true, false, {false, false, true, true, false, true, true}, true,
-                     false, nullptr});
+    expectState(*w, {"running",
+                     false,
+                     false,
+                     true,
+                     false,
+                     {false, false, true, true, false, true, true},
+                     true,
+                     false,
+                     nullptr});
 
     QTest::keyClick(w->txtInput, Qt::Key_F2);
     EXPECT_FALSE(w->Timer1->isActive());
-    expectState(*w, {"paused", false, false, true, false, {false, false, true, true, false, true, true}, false,
-                     true, "继续测试(&C)"});
+    expectState(*w, {"paused",
+                     false,
+                     false,
+                     true,
+                     false,
+                     {false, false, true, true, false, true, true},
+                     false,
+                     true,
+                     "继续测试(&C)"});
     // F4 and F5 do nothing while their items are off.
     QTest::keyClick(w.get(), Qt::Key_F4);
     QTest::keyClick(w.get(), Qt::Key_F5);
@@ -308,8 +335,15 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
 
     QTest::keyClick(w->txtInput, Qt::Key_F2);
     EXPECT_TRUE(w->Timer1->isActive());
-    expectState(*w, {"continued", false, false, true, false, {false, false, true, true, false, true, false},
-                     true, false, nullptr});
+    expectState(*w, {"continued",
+                     false,
+                     false,
+                     true,
+                     false,
+                     {false, false, true, true, false, true, false},
+                     true,
+                     false,
+                     nullptr});
 
     QString heading;
     whenModal<frmScore>([&heading](frmScore *d) {
@@ -319,7 +353,14 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
     QTest::keyClick(w->txtInput, Qt::Key_F8);
     EXPECT_EQ(heading, u("考试终止，您的成绩是："));
     EXPECT_FALSE(w->Timer1->isActive());
-    expectState(*w, {"ended", true, true, false, true, {true, true, true, false, true, true, false}, false, true,
+    expectState(*w, {"ended",
+                     true,
+                     true,
+                     false,
+                     true,
+                     {true, true, true, false, true, true, false},
+                     false,
+                     true,
                      "开始测试(&B)"});
 }
 
@@ -513,8 +554,9 @@ TEST_F(MainWindow, OptionsLayTheCellsOutAtFifteenTwipsAPixel)
 
 // ---- the article chooser
 
-class ArticleChooser : public ProgramFolder {
-protected:
+class ArticleChooser : public ProgramFolder
+{
+  protected:
     FakePrompts prompts;
 };
 

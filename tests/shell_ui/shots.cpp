@@ -25,7 +25,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 struct QuietPrompts : ClientPrompts {
     void message(QWidget *, Icon, const QString &, const QString &) override {}
@@ -57,7 +58,8 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
 
     QTemporaryDir home;
-    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(ZUVE_DIST_DIR "/."), home.path()});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QStringLiteral("-r"), QStringLiteral(ZUVE_DIST_DIR "/."), home.path()});
     programfolder::setPath(home.path());
 
     frmSplash splash;
@@ -94,8 +96,9 @@ int main(int argc, char **argv)
         save(&time, out, "time.png");
     }
 
-    const QString article = articles.contains(QStringLiteral("水的旅行")) ? QStringLiteral("水的旅行.txt")
-                                                                       : articles.value(0) + QStringLiteral(".txt");
+    const QString article = articles.contains(QStringLiteral("水的旅行"))
+                                ? QStringLiteral("水的旅行.txt")
+                                : articles.value(0) + QStringLiteral(".txt");
     w.engine().loadLocalArticle(article);
     w.refresh();
     save(&w, out, "main-ready.png");

@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
-namespace {
+namespace
+{
 
 QMessageBox::Icon boxIcon(ClientPrompts::Icon icon)
 {

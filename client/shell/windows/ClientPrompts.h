@@ -6,8 +6,9 @@
 
 class QWidget;
 
-class ClientPrompts {
-public:
+class ClientPrompts
+{
+  public:
     enum class Icon { None, Information, Warning, Error, Question };
 
     virtual ~ClientPrompts() = default;
@@ -17,8 +18,9 @@ public:
 };
 
 // The real desktop: QMessageBox.
-class DesktopClientPrompts : public ClientPrompts {
-public:
+class DesktopClientPrompts : public ClientPrompts
+{
+  public:
     void message(QWidget *parent, Icon icon, const QString &title, const QString &text) override;
     bool askYesNo(QWidget *parent, Icon icon, const QString &title, const QString &text) override;
 };

@@ -6,9 +6,10 @@
 #include <QFrame>
 #include <QString>
 
-class CompareLine : public QFrame {
+class CompareLine : public QFrame
+{
     Q_OBJECT
-public:
+  public:
     explicit CompareLine(QWidget *parent = nullptr);
 
     // Character i sits at origin + i * pitch (pixels from this widget's left
@@ -23,14 +24,14 @@ public:
     // How many characters fit in the box.
     int capacity() const;
 
-signals:
+  signals:
     void pressed(Qt::MouseButton button, const QPoint &globalPos);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
-private:
+  private:
     QString m_line;
     double m_origin = 4, m_pitch = 29, m_cellWidth = 29;
     QColor m_back = Qt::white, m_fore = Qt::black;

@@ -14,7 +14,8 @@
 
 #include <limits>
 
-namespace {
+namespace
+{
 
 // What a key types: Backspace and Enter as the engine expects them, and
 // printable characters. Other control characters (Ctrl+V, Escape, Delete)
@@ -68,7 +69,8 @@ void InputBox::keyPressEvent(QKeyEvent *event)
         m_handlers.keyDown(keycodes::fromEvent(*event));
     // With Ctrl held a key types nothing (Ctrl+Alt is AltGr on some layouts).
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (!m_handlers.keyPress || ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier)))
+    if (!m_handlers.keyPress ||
+        ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier)))
         return;
     bool any = false;
     for (QChar c : event->text()) {

@@ -9,9 +9,10 @@
 
 #include <functional>
 
-class InputBox : public QLineEdit {
+class InputBox : public QLineEdit
+{
     Q_OBJECT
-public:
+  public:
     struct Handlers {
         std::function<bool(int code)> keyDown; // true: the key is discarded
         std::function<void(QChar key)> keyPress;
@@ -26,13 +27,13 @@ public:
     // all that changed, so a long text is not laid out again from scratch.
     void showText(const QString &text);
 
-signals:
+  signals:
     // After each delivered key or commit: the window refreshes from the engine.
     void delivered();
     // Focus arrived: the typing layout is activated and the clipboard cleared.
     void focusGained();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -45,7 +46,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
 
-private:
+  private:
     void caretToEnd();
     Handlers m_handlers;
 };

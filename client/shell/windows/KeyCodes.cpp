@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-namespace keycodes {
+namespace keycodes
+{
 
 int fromQtKey(int key)
 {

@@ -4,7 +4,8 @@
 
 class QKeyEvent;
 
-namespace keycodes {
+namespace keycodes
+{
 
 // 0 when the key has no code the engine knows.
 int fromQtKey(int qtKey);

@@ -6,15 +6,16 @@
 
 class QWidget;
 
-class PromptsMessagePort : public shell::MessagePort {
-public:
+class PromptsMessagePort : public shell::MessagePort
+{
+  public:
     PromptsMessagePort(ClientPrompts &prompts, QWidget *parent) : m_prompts(prompts), m_parent(parent) {}
     void showMessage(const QString &text, shell::MsgIcon icon, const QString &title) override;
     bool askYesNo(const QString &text, shell::MsgIcon icon, const QString &title) override;
 
     static ClientPrompts::Icon icon(shell::MsgIcon icon);
 
-private:
+  private:
     ClientPrompts &m_prompts;
     QWidget *m_parent;
 };

@@ -4,15 +4,16 @@
 
 #include <QWidget>
 
-class frmAuthor : public QWidget {
+class frmAuthor : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     explicit frmAuthor(QWidget *parent = nullptr);
 
-signals:
+  signals:
     void closedByClick();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };

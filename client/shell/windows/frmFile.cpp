@@ -12,7 +12,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 constexpr int kTwipsPerPixel = 15;
 
@@ -120,7 +121,8 @@ void frmFile::cmdOKClick()
         return;
     const QList<QTreeWidgetItem *> selected = lvLocal->selectedItems();
     if (selected.isEmpty()) {
-        m_prompts.message(this, ClientPrompts::Icon::None, QStringLiteral("Zuve"), QStringLiteral("请选择文章！"));
+        m_prompts.message(this, ClientPrompts::Icon::None, QStringLiteral("Zuve"),
+                          QStringLiteral("请选择文章！"));
         return;
     }
     // Only an article that is really opened counts against the daily limit.

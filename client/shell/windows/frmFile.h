@@ -15,9 +15,10 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-class frmFile : public QDialog {
+class frmFile : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit frmFile(ClientPrompts &prompts, QWidget *parent = nullptr);
 
     static QString caption() { return QStringLiteral("选择文章"); }
@@ -46,7 +47,7 @@ public:
 
     void cmdOKClick();
 
-private:
+  private:
     ClientPrompts &m_prompts;
     std::function<bool()> m_countArticle;
     QString m_fileName;

@@ -37,7 +37,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Window geometry in pixels, from the twip positions of the practice
 // controls at 15 twips per pixel.
@@ -46,9 +47,9 @@ constexpr int kCentralHeight = 330;
 constexpr int kToolbarLeft = 4;
 constexpr int kToolbarWidth = 128;
 constexpr int kToolbarStep = 26;
-constexpr int kBoxLeft = 140;                 // comparison and input boxes
-constexpr int kCompareWidthTwips = 9560;      // comparison box width
-constexpr int kCellTopTwips = 2160;           // mark cells
+constexpr int kBoxLeft = 140;            // comparison and input boxes
+constexpr int kCompareWidthTwips = 9560; // comparison box width
+constexpr int kCellTopTwips = 2160;      // mark cells
 constexpr int kCellHeight = 10;
 constexpr int kFirstCellTwips = 2200;
 constexpr int kInputTop = 158;
@@ -128,7 +129,7 @@ ClientPrompts::Icon promptIcon(engine::MsgIcon icon)
 }
 
 const char *const kToolbarTexts[frmMain::kToolbarCount] = {
-    "选择文章", "设置时间", "开始/暂停 F2", "终止考试", "选项设置", "查看记录",
+    "选择文章", "设置时间",           "开始/暂停 F2",   "终止考试", "选项设置",  "查看记录",
     "内网领卷", "提交成绩并查看排名", "关于青禾打字通", "在线升级", "导航/资讯", "退出"};
 
 } // namespace
@@ -153,9 +154,9 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
       mnAbout(new QAction(QStringLiteral("关于...(&A)"), this)), Picture3(new QLabel),
       txtCompare(new CompareLine), txtInput(new InputBox), txtChar(displayBox(40)), txtMinute(displayBox(40)),
       txtSecond(displayBox(40)), txtRight(displayBox(60)), txtWrong(displayBox(60)), txtRate(displayBox(60)),
-      txtSpeed(displayBox(104)), txtScore(displayBox(76)), txtRealTime(displayBox(80)), txtSum(displayBox(64)),
-      imgPause(new ClickLabel), Label37(new QLabel),
-      picWord(new QFrame), lblWord(new QLabel), lblPY(new QLabel), lblWB(new QLabel), Timer1(new QTimer(this)),
+      txtSpeed(displayBox(104)), txtScore(displayBox(76)), txtRealTime(displayBox(80)),
+      txtSum(displayBox(64)), imgPause(new ClickLabel), Label37(new QLabel), picWord(new QFrame),
+      lblWord(new QLabel), lblPY(new QLabel), lblWB(new QLabel), Timer1(new QTimer(this)),
       tmrDel(new QTimer(this)), tmrWord(new QTimer(this)), tmrLoadFile(new QTimer(this)), m_session(session),
       m_services(services)
 {
@@ -268,11 +269,11 @@ void frmMain::buildControls()
     auto *toolbarPanel = new QFrame(central);
     toolbarPanel->setObjectName(QStringLiteral("toolbarPanel"));
     toolbarPanel->setGeometry(0, 0, kToolbarLeft * 2 + kToolbarWidth, kCentralHeight);
-    toolbarPanel->setStyleSheet(QStringLiteral(
-        "#toolbarPanel { background: #e8f1e4; border-right: 1px solid #b9cfb0; }"
-        "QLabel { padding-left: 8px; border-radius: 3px; color: #1b3d1b; }"
-        "QLabel:hover { background: #c8e0bd; }"
-        "QLabel:disabled { color: #9aa59a; }"));
+    toolbarPanel->setStyleSheet(
+        QStringLiteral("#toolbarPanel { background: #e8f1e4; border-right: 1px solid #b9cfb0; }"
+                       "QLabel { padding-left: 8px; border-radius: 3px; color: #1b3d1b; }"
+                       "QLabel:hover { background: #c8e0bd; }"
+                       "QLabel:disabled { color: #9aa59a; }"));
     for (int i = 0; i < kToolbarCount; ++i) {
         auto *label = new ClickLabel(QString::fromUtf8(kToolbarTexts[i]), toolbarPanel);
         label->setGeometry(kToolbarLeft, 6 + i * kToolbarStep, kToolbarWidth, kToolbarStep - 2);
@@ -370,7 +371,8 @@ void frmMain::buildControls()
     row3->addWidget(Label37);
     row3->addWidget(new QLabel(QStringLiteral("未打的字"), m_infoRows));
     row3->addSpacing(16);
-    auto *tip = new QLabel(QStringLiteral("F2 开始/暂停　F8 终止　F12 查看当前字的拼音和五笔编码"), m_infoRows);
+    auto *tip =
+        new QLabel(QStringLiteral("F2 开始/暂停　F8 终止　F12 查看当前字的拼音和五笔编码"), m_infoRows);
     tip->setStyleSheet(QStringLiteral("color: #666;"));
     row3->addWidget(tip);
     row3->addStretch();
@@ -439,9 +441,9 @@ void frmMain::ReadOption()
         f.setPixelSize(30);
         f.setBold(true);
         Picture3->setFont(f);
-        Picture3->setStyleSheet(QStringLiteral(
-            "QLabel { color: #2e7d32; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-            " stop:0 #f1f8e9, stop:1 #dcedc8); border-radius: 4px; }"));
+        Picture3->setStyleSheet(
+            QStringLiteral("QLabel { color: #2e7d32; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                           " stop:0 #f1f8e9, stop:1 #dcedc8); border-radius: 4px; }"));
     }
 }
 
@@ -740,10 +742,11 @@ void frmMain::storeRecord(const engine::TestRecord &record)
     refresh();
     if (!m_services.records)
         return;
-    const shell::RecordTexts texts{record.elapsed, record.score, record.speed, record.right,
+    const shell::RecordTexts texts{record.elapsed, record.score, record.speed,  record.right,
                                    record.wrong,   record.rate,  record.article};
     if (!m_services.records->appendRecord(m_session.currentUser, texts, now()))
-        m_prompts->message(this, ClientPrompts::Icon::None, shell::appTitle(), m_services.records->lastError());
+        m_prompts->message(this, ClientPrompts::Icon::None, shell::appTitle(),
+                           m_services.records->lastError());
 }
 
 bool frmMain::sendScore(const QString &message, QString *error)

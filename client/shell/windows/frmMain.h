@@ -33,7 +33,8 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 
-namespace shell {
+namespace shell
+{
 class ClockPort;
 class DailyLimit;
 class InputMethods;
@@ -42,8 +43,9 @@ struct Session;
 } // namespace shell
 
 // The sounds come with the sound players; until then a test is silent.
-class SilentSounds : public engine::SoundPort {
-public:
+class SilentSounds : public engine::SoundPort
+{
+  public:
     void playRightKey() override {}
     void playWrongKey() override {}
     void closeRightKey() override {}
@@ -59,9 +61,10 @@ class frmMain : public QMainWindow,
                 private engine::MessagePort,
                 private engine::ResultPort,
                 private engine::WindowPort,
-                private engine::ClockPort {
+                private engine::ClockPort
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kTwipsPerPixel = 15;
     static constexpr int kToolbarCount = 12;
 
@@ -164,7 +167,7 @@ public:
     QWidget *resultWindow() const { return m_resultWindow; }
     QString statusText(int panel) const; // 1..5
 
-signals:
+  signals:
     void userManagementRequested(); // after the exam-lock check
     void settingsRequested();
     void recordsRequested();
@@ -173,7 +176,7 @@ signals:
     // The window was hidden for the credits and shown again.
     void creditsClosed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -181,7 +184,7 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
 
-private:
+  private:
     // engine::MessagePort
     void showMessage(const QString &text, engine::MsgIcon icon, const QString &title) override;
     // engine::ResultPort

@@ -9,9 +9,10 @@
 class QLabel;
 class QPushButton;
 
-class frmScore : public QDialog {
+class frmScore : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit frmScore(const engine::ResultView &result, QWidget *parent = nullptr);
 
     static QString caption() { return QStringLiteral("成绩"); }

@@ -6,9 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
-class frmSplash : public QWidget {
+class frmSplash : public QWidget
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kTickMs = 1000;
 
     explicit frmSplash(QWidget *parent = nullptr);
@@ -22,16 +23,16 @@ public:
     int ticks() const { return m_ticks; }
     bool loginShown() const { return m_loginShown; }
 
-signals:
+  signals:
     // Show the login window (not modal). Emitted once.
     void loginRequested();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     void showLogin();
     int m_ticks = 0;
     bool m_loginShown = false;

@@ -9,9 +9,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
-class frmTime : public QDialog {
+class frmTime : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kUpDownMax = 30;
     static constexpr int kUpDownMin = 1;
 
@@ -28,6 +29,6 @@ public:
     // One step of the spinner (+1 or -1), from the number in the box.
     void spin(int step);
 
-private:
+  private:
     void selectValue();
 };
