@@ -428,21 +428,32 @@ TEST_F(MainWindow, SetTimeThroughTheDialogSetsTheClockBoxes)
     EXPECT_EQ(w->engine().timeLimit(), 15);
 }
 
-TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClicked)
+TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClosed)
 {
     loadArticle();
     w->engine().setTimeLimit(64);
     w->engine().loadLocalArticle(u("练习.txt"));
     w->refresh();
-    QTest::keyClick(w.get(), Qt::Key_F2);
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(w->Timer1->isActive());
-    QWidget *credits = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (top->inherits("frmAuthor") && top->isVisible())
-            credits = top;
+    auto openCredits = [this]() -> QWidget * {
+        QTest::keyClick(w.get(), Qt::Key_F2);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(w->Timer1->isActive());
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->inherits("frmAuthor") && top->isVisible())
+                return top;
+        return nullptr;
+    };
+    QWidget *credits = openCredits();
     ASSERT_NE(credits, nullptr);
     QTest::mouseClick(credits, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+
+    // Closed by its close box: the practice window must come back as well.
+    w->activateWindow();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));
+    credits = openCredits();
+    ASSERT_NE(credits, nullptr);
+    credits->close();
     EXPECT_TRUE(w->isVisible());
 }
 

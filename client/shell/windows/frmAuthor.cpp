@@ -1,5 +1,6 @@
 #include "client/shell/windows/frmAuthor.h"
 
+#include <QCloseEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +42,11 @@ void frmAuthor::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    emit closedByClick();
     close();
+}
+
+void frmAuthor::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    emit closed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The credits window: one picture; a click closes it and brings back the
-// window that opened it.
+// window that opened it. Closed any other way it does the same, so the
+// hidden practice window is never left without a way back.
 
 #include <QWidget>
 
@@ -11,9 +12,10 @@ class frmAuthor : public QWidget
     explicit frmAuthor(QWidget *parent = nullptr);
 
   signals:
-    void closedByClick();
+    void closed();
 
   protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 };

@@ -805,7 +805,7 @@ void frmMain::setBusyCursor(bool busy)
 void frmMain::showCredits()
 {
     auto *credits = new frmAuthor(this);
-    connect(credits, &frmAuthor::closedByClick, this, [this] {
+    connect(credits, &frmAuthor::closed, this, [this] {
         show();
         emit creditsClosed();
     });
