@@ -1,0 +1,147 @@
+#pragma once
+// The login window: the local panel (a user of Zuve.db) and the LAN panel (a
+// candidate of the exam server). The rules live in shell::LocalLogin,
+// shell::InputMethodChoice and ExamClient; this window binds its controls to
+// them and reports a finished login through a signal. The main window decides
+// what a login opens: the practice window at start-up, nothing at re-login.
+//
+// A dialog, so that re-login can run it modally over the main window; at
+// start-up it is shown without a modal loop.
+
+#include "common/lanmsg.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+
+class ClientPrompts;
+class ExamClient;
+class PromptsMessagePort;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace shell
+{
+class InputMethodChoice;
+class LocalLogin;
+class LoginPort;
+class UserStore;
+struct Session;
+} // namespace shell
+
+// What the main window needs after a candidate logged in.
+struct LanLogin {
+    QString admission;        // status panel 2
+    QString name;             // status panel 3, the record table
+    QString greeting;         // status panel 5: "登录成功" or "版本低，请升级"
+    lanmsg::PaperWords words; // sel, pause, start, backspace, checkcode from LOGINOK (no lock word)
+    static QString modeCaption() { return QStringLiteral("内网模式"); } // status panel 1
+};
+
+class frmLogin : public QDialog
+{
+    Q_OBJECT
+  public:
+    static constexpr int kNarrowTwips = 4200;
+    static constexpr int kWideTwips = 8000;
+    static constexpr int kLoadWidthTwips = 4215;
+    static constexpr int kHeightTwips = 3765;
+    static constexpr int kPanelInTwips = 600;
+    static constexpr int kPanelOutTwips = 4000;
+
+    static QString caption() { return QStringLiteral("用户登录"); }
+    static QString optionsWiden() { return QStringLiteral("内网配置>>"); }
+    static QString optionsNarrow() { return QStringLiteral("内网配置<<"); }
+
+    // session: the run's state; relogin must be set before the window is made.
+    // admin: opens frmAdmin for the name "admin"; the desktop's frmAdmin when null.
+    // Everything passed in must outlive the window.
+    frmLogin(shell::Session &session, shell::UserStore &store, ExamClient &exam,
+             shell::InputMethodChoice &layouts, ClientPrompts &prompts, shell::LoginPort *admin = nullptr,
+             QWidget *parent = nullptr);
+    ~frmLogin() override;
+
+    // ---- the mode choice
+    std::array<QRadioButton *, 2> optMode; // 0 "标准模式", 1 "内网模式"
+
+    // ---- local panel
+    QFrame *const picLocalMode;
+    QListWidget *const List1;
+    QLineEdit *const txtNewName;
+    QComboBox *const cmbLayout;
+    QPushButton *const cmdDelete;
+    QPushButton *const cmdOK;
+
+    // ---- LAN panel
+    QFrame *const picNetMode;
+    QLineEdit *const txtIDNet;
+    QLineEdit *const txtNameNet;
+    QComboBox *const cmbLayoutNet;
+    QPushButton *const cmdOkNet;
+    QPushButton *const cmdOptions;
+    // The server settings, in the part of the window that cmdOptions reveals.
+    QGroupBox *const fraServer;
+    QLineEdit *const txtSvrIP;
+    QLineEdit *const txtSvrPort;
+    QPushButton *const cmdSave;
+
+    QTimer *const tmrSucceedorNot;
+
+    // False when Zuve.db could not be used (the message has been shown).
+    bool loadedDatabase() const { return m_dbOk; }
+    bool lanMode() const { return m_lanMode; }
+
+    // ---- events, public so the main window's tests can drive them
+    void optModeClick(int index);
+    void cmdOptionsClick();
+    void cmdSaveClick();
+    void cmdOkNetClick();
+    void tmrSucceedorNotTimer();
+    void cmdOKClick();
+    void cmdDeleteClick();
+
+  signals:
+    // A local login succeeded; the session holds the user, mode "本地" and
+    // the typing layout. Normal start: show the main window; re-login: the
+    // main window is already shown. Then SetStatusBar.
+    void localLoggedIn(const QString &user);
+    // The exam server accepted the candidate. The session holds the name as
+    // current user, the admission number as mode text, LAN exam mode and the
+    // typing layout; the ExamClient is in LAN mode. The main window sets the
+    // status panels: 1 "内网模式", 2 admission, 3 name, 5 greeting.
+    void lanLoggedIn(const LanLogin &login);
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+  private:
+    void buildLocalPanel();
+    void buildNetPanel();
+    void placePanels();
+    void load();
+    void showLocal();
+    void setWidthTwips(int twips);
+    void focusForMode();
+
+    shell::Session &m_session;
+    shell::UserStore &m_store;
+    ExamClient &m_exam;
+    shell::InputMethodChoice &m_layouts;
+    ClientPrompts &m_prompts;
+    std::unique_ptr<PromptsMessagePort> m_messages;
+    std::unique_ptr<shell::LoginPort> m_ownAdmin;
+    std::unique_ptr<shell::LocalLogin> m_local;
+    bool m_dbOk = false;
+    bool m_lanMode = false;
+    bool m_syncing = false;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// frmName: asks the default user "用户一" for a real name before a result
+// goes to the ranking. The rules are shell::NameDialog's.
+
+#include "client/shell/core/login.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class ClientPrompts;
+class PromptsMessagePort;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmName : public QDialog
+{
+    Q_OBJECT
+  public:
+    // Accepted when the session holds the new name (mode "本地") and its
+    // table exists; the caller then refreshes the status bar.
+    frmName(shell::Session &session, shell::UserStore &store, ClientPrompts &prompts,
+            QWidget *parent = nullptr);
+    ~frmName() override;
+
+    QLabel *const lblNote;
+    QLineEdit *const txtName;
+    QPushButton *const cmdOK;
+
+    void cmdOKClick();
+
+  private:
+    std::unique_ptr<PromptsMessagePort> m_messages;
+    shell::NameDialog m_dialog;
+};
