@@ -1,0 +1,404 @@
+// The settings, administrator, record and name windows on the real shell
+// core and a real Zuve.db; the shipped help page.
+#include "fixture.h"
+
+#include "client/shell/core/login.h"
+#include "client/shell/core/userstore.h"
+#include "client/shell/windows/HelpLauncher.h"
+#include "client/shell/windows/frmAdmin.h"
+#include "client/shell/windows/frmName.h"
+#include "client/shell/windows/frmRecord.h"
+#include "client/shell/windows/frmSettings.h"
+#include "common/gbk.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+
+using namespace dialogtest;
+using shell::SettingsDialog;
+
+struct CountingTarget : shell::OptionsTargetPort {
+    int reapplied = 0;
+    QByteArray fileAtReapply;
+    void reapplyOptions() override
+    {
+        ++reapplied;
+        QFile f(programfolder::file(QStringLiteral("options.cfg")));
+        if (f.open(QIODevice::ReadOnly))
+            fileAtReapply = f.readAll();
+    }
+};
+
+struct FakeColours : shell::ColourDialogPort {
+    QList<std::optional<quint32>> answers;
+    QList<quint32> openedAt;
+    std::optional<quint32> pickColour(quint32 initial) override
+    {
+        openedAt << initial;
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+};
+
+struct FakeFonts : shell::FontPort {
+    QStringList known{u("宋体"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")};
+    QStringList families() override { return known; }
+    bool canUse(const QString &family) override { return known.contains(family); }
+};
+
+void commit(QWidget *box, const QString &text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(box, &e);
+}
+
+QString styleColour(quint32 bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)).name();
+}
+
+class Settings : public ProgramFolder
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        writeFile(
+            "options.cfg",
+            gbk::encode(u("[OPTION]\r\nfilestart=0\r\nspace=1\r\nbackspace=0\r\nbackcolor=14926498\r\n"
+                          "forecolor=64\r\ninitcolor=65280\r\nrightcolor=16744448\r\nwrongcolor=12615935\r\n"
+                          "inputbackcolor=16777215\r\ninputforecolor=0\r\nfont1=DejaVu Sans\r\n"
+                          "font2=DejaVu Sans\r\nfontsize=中\r\ntextsize=21.75\r\nnotesum=21\r\n"
+                          "notegap=435\r\nnotewidth=439\r\noptmusic=2\r\nmusic=b.mid\r\noptsound=0\r\n"
+                          "cmbright=click.wav\r\ncmbwrong=wa.wav\r\ncheckcode=1\r\n")));
+        writeFile("music/a.mid", "MThd");
+        writeFile("music/b.mid", "MThd");
+        writeFile("music/right/click.wav", "RIFF");
+        writeFile("music/wrong/wa.wav", "RIFF");
+        writeFile("music/wrong/boo.wav", "RIFF");
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ProgramFolder::TearDown();
+    }
+    void make() { w = std::make_unique<frmSettings>(prompts, target, nullptr, &colours, &fonts); }
+    static QStringList items(QComboBox *box)
+    {
+        QStringList l;
+        for (int i = 0; i < box->count(); ++i)
+            l << box->itemText(i);
+        return l;
+    }
+
+    CountingTarget target;
+    FakeColours colours;
+    FakeFonts fonts;
+    std::unique_ptr<frmSettings> w;
+};
+
+TEST_F(Settings, PagesShowTheStoredOptions)
+{
+    make();
+    EXPECT_EQ(w->windowTitle(), u("青禾打字通设置"));
+    ASSERT_EQ(w->TabStrip1->count(), 5);
+    EXPECT_EQ(w->TabStrip1->tabText(4), u(" 反查 "));
+    EXPECT_EQ(w->TabStrip1->currentIndex(), 0);
+    EXPECT_FALSE(w->chkFileStart->isChecked());
+    EXPECT_TRUE(w->chkSpace->isChecked());
+    EXPECT_TRUE(w->chkCheckCode->isChecked());
+    EXPECT_EQ(w->lblInfo->text(), SettingsDialog::helpText(SettingsDialog::FileStart));
+    EXPECT_TRUE(w->lblSwatch[SettingsDialog::BackColor]->styleSheet().contains(styleColour(14926498)));
+    EXPECT_TRUE(w->lblChar1->styleSheet().contains(styleColour(64)));
+    EXPECT_EQ(w->cmbFont1->currentText(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(items(w->cmbFont1), fonts.known);
+    EXPECT_EQ(w->cmbSize->currentText(), u("中"));
+    EXPECT_TRUE(w->optMusic[2]->isChecked());
+    EXPECT_TRUE(w->optSound[0]->isChecked());
+    EXPECT_EQ(items(w->cmbMusic), (QStringList{"a.mid", "b.mid"}));
+    EXPECT_EQ(w->cmbMusic->currentText(), QStringLiteral("b.mid"));
+    EXPECT_EQ(items(w->cmbWrong), (QStringList{"boo.wav", "wa.wav"}));
+    EXPECT_EQ(w->cmbWrong->currentText(), QStringLiteral("wa.wav"));
+    // The players come later: nothing pretends to play.
+    for (QPushButton *b : {w->cmdPlay, w->cmdStop, w->cmdPlayRight, w->cmdPlayWrong})
+        EXPECT_FALSE(b->isEnabled());
+
+    // Hovering a check box explains it.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(w->chkBackSpace, &enter);
+    EXPECT_EQ(w->lblInfo->text(), SettingsDialog::helpText(SettingsDialog::BackSpace));
+}
+
+TEST_F(Settings, ConfirmWritesWhatThePagesShowAndReappliesOnce)
+{
+    make();
+    w->chkFileStart->click();
+    w->chkSpace->click();
+    colours.answers = {0x00123456u, std::nullopt};
+    w->cmdSwatch[SettingsDialog::RightColor]->click();
+    EXPECT_TRUE(w->lblRightSample->styleSheet().contains(styleColour(0x123456)));
+    // A cancelled dialog hands back its last colour, which the next swatch takes.
+    w->cmdSwatch[SettingsDialog::InputBackColor]->click();
+    EXPECT_EQ(colours.openedAt, (QList<quint32>{0, 0x123456}));
+    emit w->cmbSize->textActivated(u("大"));
+    emit w->cmbFont2->textActivated(QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(w->lblChar2->font().family(), QStringLiteral("Noto Sans CJK SC"));
+    w->optSound[1]->click();
+    emit w->cmbWrong->textActivated(QStringLiteral("boo.wav"));
+    w->chkCheckCode->click();
+
+    w->cmdOK->click();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(target.reapplied, 1);
+    // The main window re-reads a file that already holds the new values.
+    EXPECT_TRUE(target.fileAtReapply.contains("notesum=17"));
+    const std::pair<const char *, QString> expected[] = {
+        {"filestart", "1"},
+        {"space", "0"},
+        {"rightcolor", QString::number(0x123456)},
+        {"inputbackcolor", QString::number(0x123456)},
+        {"fontsize", u("大")},
+        {"notesum", "17"},
+        {"notegap", "525"},
+        {"notewidth", "530"},
+        {"textsize", "26.25"},
+        {"font1", "DejaVu Sans"},
+        {"font2", "Noto Sans CJK SC"},
+        {"optmusic", "2"},
+        {"music", "b.mid"},
+        {"optsound", "1"},
+        {"cmbwrong", "boo.wav"},
+        {"checkcode", "0"},
+    };
+    for (const auto &[key, value] : expected)
+        EXPECT_EQ(option("OPTION", key), value) << key;
+}
+
+TEST_F(Settings, DefaultsThenCloseBoxLeaveTheFileAsItWas)
+{
+    const QByteArray before = readFile("options.cfg");
+    make();
+    w->cmdDefault->click();
+    EXPECT_FALSE(w->chkSpace->isChecked());
+    EXPECT_EQ(w->cmbFont1->currentText(), u("宋体"));
+    EXPECT_TRUE(w->optMusic[1]->isChecked());
+    EXPECT_TRUE(w->optSound[1]->isChecked());
+    EXPECT_TRUE(w->lblSwatch[SettingsDialog::ForeColor]->styleSheet().contains(styleColour(64)));
+    w->close();
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(target.reapplied, 0);
+    EXPECT_EQ(readFile("options.cfg"), before);
+}
+
+TEST_F(Settings, UnknownFontIsRefusedAndNeverWritten)
+{
+    make();
+    const QString shownBefore = w->lblChar1->font().family();
+    emit w->cmbFont1->textActivated(QStringLiteral("No Such Font"));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, u("无效字体名。"));
+    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    EXPECT_EQ(w->lblChar1->font().family(), shownBefore);
+    EXPECT_EQ(w->cmbFont1->currentText(), QStringLiteral("No Such Font")); // the list keeps the text
+    w->cmdOK->click();
+    EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("DejaVu Sans"));
+}
+
+TEST_F(Settings, LookUpPageFindsTheCodesOfTheFirstCharacter)
+{
+    writeFile("winpy.db", gbk::encode(u("我wo\r\n用yong\r\n")));
+    writeFile("winwb.db", gbk::encode(u("用et\r\n")));
+    make();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));
+    w->TabStrip1->setCurrentIndex(4);
+    EXPECT_TRUE(pumpUntil([this] { return w->txtFind->hasFocus(); }, 1000));
+
+    commit(w->txtFind, u("用户"));
+    w->cmdFind->click();
+    EXPECT_EQ(w->lblFindChar->text(), u("用"));
+    EXPECT_EQ(w->lblFindPY->text(), QStringLiteral("yong"));
+    EXPECT_EQ(w->lblFindWB->text(), QStringLiteral("et"));
+    EXPECT_EQ(w->txtFind->selectedText(), u("用户"));
+
+    // In the pinyin list only: no five-stroke code is shown for it.
+    w->txtFind->setText(u("我"));
+    QTest::keyClick(w->txtFind, Qt::Key_Return);
+    EXPECT_EQ(w->lblFindPY->text(), QStringLiteral("wo"));
+    EXPECT_EQ(w->lblFindWB->text(), QString());
+    EXPECT_TRUE(w->isVisible()); // Enter looks up; it does not confirm the dialog
+}
+
+class Admin : public ProgramFolder
+{
+  protected:
+    struct Clock : shell::ClockPort {
+        QDateTime now() override { return QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3)); }
+    } clock;
+    shell::Session session;
+};
+
+TEST_F(Admin, PasswordOpensTheExamSwitchWhichIsSavedToTheOptionFile)
+{
+    QSettings registry(file("registry.ini"), QSettings::IniFormat);
+    registry.setValue("exammode", "1");
+    frmAdmin w(session, prompts, clock, registry);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Manager"));
+    EXPECT_EQ(w.chkExam->text(), u("进入考试状态，打开文章次数最多为3次"));
+    EXPECT_TRUE(w.chkExam->isChecked());
+    EXPECT_TRUE(w.picExam->isHidden());
+
+    w.txtPassword->setText(QStringLiteral("KILNPOD"));
+    w.cmdOK->click();
+    EXPECT_EQ(prompts.texts(), QStringList{u("密码错误！")});
+    EXPECT_TRUE(w.picExam->isHidden());
+    EXPECT_FALSE(session.administrator);
+
+    w.txtPassword->setText(QStringLiteral("kilnpod"));
+    w.cmdOK->click();
+    EXPECT_FALSE(w.picExam->isHidden());
+    EXPECT_TRUE(session.administrator);
+
+    w.chkExam->click();
+    w.cmdOK2->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(option("CNT", "exam"), QStringLiteral("0"));
+    EXPECT_EQ(option("CNT", "date"), shell::generalDateTime(clock.now()));
+}
+
+TEST_F(Admin, ClosingWithoutSavingWritesNothing)
+{
+    QSettings registry(file("registry.ini"), QSettings::IniFormat);
+    frmAdmin w(session, prompts, clock, registry);
+    EXPECT_FALSE(w.chkExam->isChecked());
+    w.txtPassword->setText(QStringLiteral("kilnpod"));
+    w.cmdOK->click();
+    w.chkExam->click();
+    w.close();
+    EXPECT_TRUE(session.administrator); // the admin login still goes on
+    EXPECT_FALSE(QFile::exists(file("options.cfg")));
+}
+
+class Records : public ProgramFolder
+{
+  protected:
+    shell::UserStore store;
+    static shell::RecordTexts texts(const char *elapsed, const char *score, const char *speed)
+    {
+        return {u(elapsed), u(score), u(speed), "30", "2", "93.75%", u("春晓")};
+    }
+    static QString cell(frmRecord &w, int row, int column)
+    {
+        return w.Db->model()->index(row, column).data().toString();
+    }
+};
+
+TEST_F(Records, ViewerShowsAndDeletesTheRecordsOfHostileNames)
+{
+    const QDateTime first(QDate(2026, 3, 9), QTime(9, 5, 3));
+    const QDateTime second = first.addSecs(60);
+    for (const QString &name : {u("a);drop table b;--"), u("o'\"q[x]")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(store.ensureUser(QStringLiteral("b")));
+        ASSERT_TRUE(store.ensureUser(name));
+        // Two records share date, score and speed; the viewer's delete takes both.
+        ASSERT_TRUE(store.appendRecord(name, texts("1分00秒", "36分", "40"), first));
+        ASSERT_TRUE(store.appendRecord(name, texts("2分00秒", "36分", "40"), first));
+        ASSERT_TRUE(store.appendRecord(name, texts("3分00秒", "50分", "55"), second));
+
+        frmRecord w(name, prompts);
+        EXPECT_EQ(w.windowTitle(), name + u("的成绩记录"));
+        ASSERT_EQ(w.Db->model()->rowCount(), 3);
+        EXPECT_EQ(cell(w, 2, 1), u("3分00秒"));
+        EXPECT_EQ(cell(w, 2, 7), u("春晓"));
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(w.Db->model()->headerData(c, Qt::Horizontal).toString(),
+                      QString::fromUtf16(shell::kRecordColumns[size_t(c)]));
+        EXPECT_EQ(w.Db->columnWidth(0), 137); // 2050 twips
+        EXPECT_TRUE(w.Db->verticalHeader()->isHidden());
+
+        w.Db->selectRow(1);
+        w.cmdDelete->click();
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        ASSERT_EQ(w.Db->model()->rowCount(), 1);
+        EXPECT_EQ(cell(w, 0, 2), u("50分"));
+        EXPECT_EQ(w.Db->columnWidth(7), 113); // 1700 twips, kept after the re-read
+
+        QStringList users;
+        ASSERT_TRUE(store.listUsers(&users));
+        EXPECT_TRUE(users.contains(QStringLiteral("b")));
+        EXPECT_TRUE(users.contains(name));
+    }
+}
+
+TEST_F(Records, UnreadableTableIsReportedNotShownAsEmptySuccess)
+{
+    frmRecord w(u("没有这个用户"), prompts);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    w.cmdDelete->click(); // nothing to delete, nothing breaks
+    EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+TEST_F(Records, NameDialogFiltersTheNameAndMakesItTheCurrentUser)
+{
+    shell::Session session;
+    session.currentUser = u("用户一");
+    frmName w(session, store, prompts);
+    EXPECT_EQ(w.windowTitle(), u("青禾打字通"));
+    EXPECT_EQ(w.lblNote->text(), u("填上名字吧，不能叫“用户一”哦。"));
+
+    w.cmdOK->click();
+    EXPECT_EQ(prompts.texts(), QStringList{u("请输入用户名!")});
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(session.currentUser, u("用户一"));
+
+    w.txtName->setFocus();
+    QTest::keyClicks(w.txtName, QStringLiteral("li/ l#ei"));
+    commit(w.txtName, u("同学"));
+    EXPECT_EQ(w.txtName->text(), u("li lei同学"));
+    w.cmdOK->click();
+    EXPECT_EQ(w.txtName->text(), u("lilei同学"));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(session.currentUser, u("lilei同学"));
+    EXPECT_EQ(session.modeText, u("本地"));
+    QStringList users;
+    ASSERT_TRUE(store.listUsers(&users));
+    EXPECT_TRUE(users.contains(u("lilei同学")));
+}
+
+TEST(HelpPage, ShippedInTheProgramFolderWhereTheLauncherLooks)
+{
+    programfolder::setPath(QStringLiteral(ZUVE_DIST_DIR));
+    const QString path = HelpLauncher::helpUrl().toLocalFile();
+    programfolder::clearOverride();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    EXPECT_FALSE(utf8.hasError());
+    EXPECT_TRUE(bytes.contains("<meta charset=\"utf-8\">"));
+    for (const char *topic : {"开始测试", "选项设置", "考试状态", "内网模式", "examhost"})
+        EXPECT_TRUE(text.contains(u(topic))) << topic;
+}
+
+} // namespace
