@@ -47,7 +47,6 @@ frmAdmin::frmAdmin(shell::Session &session, ClientPrompts &prompts, shell::Clock
     layout->addLayout(passwordRow);
     layout->addWidget(picExam);
     layout->addStretch();
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     m_dialog.load();
     chkExam->setChecked(m_dialog.examChecked());
