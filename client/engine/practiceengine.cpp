@@ -61,6 +61,14 @@ void PracticeEngine::setStatusBar(const QString &modeText, const QString &user)
     m_display.statusPanel[4] = QStringLiteral("欢迎使用青禾打字通");
 }
 
+void PracticeEngine::setLoginReply(const QString &greeting, const lanmsg::PaperWords &words)
+{
+    m_display.statusPanel[4] = greeting;
+    const QString lock = m_words.lock; // the reply carries no lock word
+    m_words = words;
+    m_words.lock = lock;
+}
+
 bool PracticeEngine::inForce(const QString &word, const char *value) const
 {
     return m_lanExam && word == QLatin1String(value);
@@ -189,6 +197,14 @@ void PracticeEngine::stop()
     m_normalEnd = false;
     if (!inForce(m_words.pause, "NOPAUSE"))
         StopExam();
+}
+
+void PracticeEngine::stopForClose()
+{
+    if (!clockRunning() && !paused())
+        return;
+    m_normalEnd = false;
+    StopExam();
 }
 
 void PracticeEngine::StopExam()

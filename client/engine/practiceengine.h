@@ -83,10 +83,16 @@ class PracticeEngine
     int articleSource() const { return m_articleSource; }
     // SetStatusBar: panels 1, 2, 3 and 5.
     void setStatusBar(const QString &modeText, const QString &user);
+    // The LAN login: panel 5 shows the server's greeting, and the five words
+    // of its reply are in force until a paper brings all six.
+    void setLoginReply(const QString &greeting, const lanmsg::PaperWords &words);
 
     // ---- commands
     void begin();    // Begin / Pause / Continue (F2, toolbar 2, imgPause)
     void stop();     // F8, toolbar 3
+    // Closing the program ends a running test even where Stop is refused
+    // (NOPAUSE): its result is reported and stored, never dropped.
+    void stopForClose();
     void setTime();  // F4, toolbar 1 (the window calls it while mntime is enabled)
     void StopExam(); // the only way a test ends; set the normal-end flag first
     void setNormalEnd(bool normalEnd) { m_normalEnd = normalEnd; }

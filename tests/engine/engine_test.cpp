@@ -612,6 +612,27 @@ TEST_F(Engine, NoPauseRefusesPauseAndStop)
     EXPECT_TRUE(eng->paused());
 }
 
+TEST_F(Engine, ClosingEndsAnExamThatRefusesStopAndKeepsItsResult)
+{
+    examLogin();
+    // The login reply's words are in force before any paper arrives.
+    eng->setLoginReply(u("登录成功"), {QString(), u("NOSEL"), u("NOPAUSE"), u("FROMSTART"), QString(), QString()});
+    EXPECT_EQ(d().statusPanel[4], u("登录成功"));
+    load(u("你好世界"));
+    start();
+    type(u("你好"));
+    eng->stop();
+    ASSERT_TRUE(eng->clockRunning()); // refused
+    eng->stopForClose();
+    EXPECT_FALSE(eng->clockRunning());
+    EXPECT_EQ(desk.sent.size(), 1);
+    EXPECT_EQ(desk.results.size(), 1);
+    EXPECT_EQ(desk.records.size(), 1);
+    desk.log.clear();
+    eng->stopForClose(); // nothing running: nothing happens
+    EXPECT_EQ(desk.log, QStringList());
+}
+
 TEST_F(Engine, FromRandNoBackspaceAndNoCheckCode)
 {
     examLogin();

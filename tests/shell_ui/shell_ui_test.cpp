@@ -515,6 +515,38 @@ TEST_F(MainWindow, ClosingDuringATestStoresItAsStopDoes)
     EXPECT_EQ(viewer.model()->index(0, 4).data().toString(), u("2"));
 }
 
+TEST_F(MainWindow, LanExamTakesPapersAndSaysGoodbyeAfterTheLastResult)
+{
+    QStringList sent;
+    w->setScoreSender([&](const QString &m, QString *) {
+        sent << m;
+        return true;
+    });
+    int goodbyes = 0;
+    w->setGoodbye([&] {
+        EXPECT_EQ(sent.size(), 1); // the running test's result went first
+        ++goodbyes;
+    });
+    w->setLanExam(true, u("A01"), u("考生甲"));
+    // The login reply's words hold before any paper: no pause.
+    w->engine().setLoginReply(u("登录成功"), {QString(), u("ALLOWSEL"), u("NOPAUSE"), QString(), QString(), QString()});
+    w->refresh();
+    EXPECT_EQ(w->statusText(5), u("登录成功"));
+    w->takePaper({u("5"), {u("NOLOCK"), u("ALLOWSEL"), u("NOPAUSE"), u("FROMSTART"), u("ALLOWBACKSPACE"),
+                            u("ALLOWCHECKCODE")},
+                  u("春眠不觉晓")});
+    EXPECT_EQ(w->engine().testKind(), u("试卷"));
+    EXPECT_EQ(w->txtMinute->text(), u("5"));
+    begin();
+    w->beginCommand(); // refused: NOPAUSE
+    EXPECT_FALSE(w->engine().paused());
+    whenModal<frmScore>([](frmScore *d) { d->accept(); });
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(goodbyes, 1);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].startsWith(u("#SCORE#试卷#A01#考生甲#")));
+}
+
 TEST_F(MainWindow, AFailedRecordIsReportedNotLost)
 {
     // The user's table is gone (deleted in another window): the record cannot be stored.

@@ -529,6 +529,12 @@ void frmMain::setLanExam(bool on, const QString &admission, const QString &name)
     refresh();
 }
 
+void frmMain::takePaper(const lanmsg::Paper &paper)
+{
+    m_engine->loadExamPaper(paper);
+    refresh();
+}
+
 void frmMain::RequirePaper()
 {
     // A paper is never ranked.
@@ -894,8 +900,16 @@ void frmMain::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
-    // A running test ends as Stop ends it, so its record is kept.
-    if (m_engine->clockRunning())
-        stopCommand();
+    // A running test ends as Stop ends it, so its record is kept; in an exam
+    // that refuses Stop, closing still ends it and reports its result.
+    if (m_engine->clockRunning() || m_engine->paused()) {
+        m_engine->stopForClose();
+        refresh();
+    }
+    if (m_session.lanExamMode && m_goodbye) {
+        hide();
+        QCoreApplication::processEvents();
+        m_goodbye();
+    }
     event->accept();
 }

@@ -150,6 +150,10 @@ class frmMain : public QMainWindow,
     {
         m_sendScore = std::move(send);
     }
+    // The goodbye to the exam server when the window closes (LAN exam only).
+    void setGoodbye(std::function<void()> goodbye) { m_goodbye = std::move(goodbye); }
+    // The exam client's paper, taken into the engine.
+    void takePaper(const lanmsg::Paper &paper);
     // The exam lock's daily limit for the article chooser.
     void setDailyLimit(shell::DailyLimit *limit) { m_dailyLimit = limit; }
 
@@ -222,6 +226,7 @@ class frmMain : public QMainWindow,
     engine::PracticeOptions m_options;
     QString m_bannerPath;
     std::function<bool(const QString &, QString *)> m_sendScore;
+    std::function<void()> m_goodbye;
     shell::DailyLimit *m_dailyLimit = nullptr;
     std::array<quint32, engine::kCellCount> m_shownColour{};
     std::array<bool, engine::kCellCount> m_colourKnown{};
