@@ -20,7 +20,6 @@ ANSI_COLOUR = re.compile(r"\x1b\[[0-9;]*m")
 # Fixes for the fortune files: a katakana middle dot and a few ASCII
 # punctuation marks slipped into the Chinese titles.
 REPLACE = str.maketrans({"・": "·", ",": "，", ".": "。"})
-CN_NUMBERS = "一二三四五六七八九十"
 
 
 def length(lines):
@@ -118,7 +117,9 @@ def build_articles(files_dir, own_dir, poem_sources):
         if len(groups) < 2:
             raise BuildError(f"{path}: only {len(groups)} articles of poems")
         for i, lines in enumerate(groups):
-            articles.append((f"{stem}（{CN_NUMBERS[i]}）", lines))
+            # Digits, not 一二三: the chooser lists names in code order, and
+            # （一）（三）（二） would come out of sequence.
+            articles.append((f"{stem}（{i + 1}）", lines))
 
     rows, text = [], []
     for name, lines in articles:
