@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -362,6 +363,78 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
                      false,
                      true,
                      "开始测试(&B)"});
+}
+
+// Each dialog the window opens takes the activation with it; once it is gone
+// the window must be active again. Otherwise keys still reach the input box
+// but no menu shortcut fires: F8 stops nothing after F2's message box. The
+// desktop's own message boxes here, not the fake, and every key goes through
+// the shortcut map as a key from the platform does.
+TEST_F(MainWindow, ShortcutsStillWorkAfterEachDialogTheWindowOpens)
+{
+    w->hide();
+    frmMain desk(session, frmMain::Services{nullptr, &store, nullptr, &clock});
+    desk.show();
+    desk.activateWindow();
+    ASSERT_TRUE(pumpUntil([&desk] { return QApplication::activeWindow() == &desk; }));
+
+    QString heading;
+    const struct Step {
+        const char *what;
+        Qt::Key key;
+        std::function<void()> answer; // arms the answer to the dialog the key opens
+        std::function<bool()> done;
+    } steps[] = {
+        {"F5 and the chooser", Qt::Key_F5,
+         [] {
+             whenModal<frmFile>([](frmFile *d) {
+                 d->lvLocal->setCurrentItem(d->lvLocal->topLevelItem(0));
+                 d->cmdOK->click();
+             });
+         },
+         [&desk] { return !desk.engine().standardText().isEmpty(); }},
+        {"F4 and the time dialog", Qt::Key_F4,
+         [] { whenModal<frmTime>([](frmTime *d) { d->reject(); }); }, [] { return true; }},
+        {"F2 and the time message", Qt::Key_F2,
+         [] { whenModal<QMessageBox>([](QMessageBox *box) { box->accept(); }); },
+         [&desk] { return desk.Timer1->isActive(); }},
+        {"F8 and the result", Qt::Key_F8,
+         [&heading] {
+             whenModal<frmScore>([&heading](frmScore *d) {
+                 heading = d->lblInfo->text();
+                 d->cmdOK->click();
+             });
+         },
+         [&heading] { return heading == u("考试终止，您的成绩是："); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.answer();
+        QTest::keyClick(desk.focusWidget() ? desk.focusWidget() : &desk, step.key);
+        EXPECT_TRUE(pumpUntil(step.done, 2000));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        ASSERT_TRUE(pumpUntil([&desk] { return QApplication::activeWindow() == &desk; }, 2000))
+            << "no active window after the dialog";
+        if (step.key == Qt::Key_F2) {
+            QTest::keyClicks(desk.txtInput, "ab");
+            // A second on the clock: the test is used up once it ends.
+            ASSERT_TRUE(pumpUntil([&desk] { return desk.txtSecond->text() == u("59"); }, 3000));
+        }
+    }
+
+    // The ended test's line stays until the next Begin, which discards it:
+    // the window shows what the engine holds each time.
+    EXPECT_FALSE(desk.txtCompare->line().isEmpty());
+    EXPECT_TRUE(desk.engine().txtCompare().startsWith(desk.txtCompare->line()));
+    whenModal<QMessageBox>([](QMessageBox *box) {
+        EXPECT_EQ(box->text(), u("请选择文章或领卷后开始测试!"));
+        box->accept();
+    });
+    QTest::keyClick(desk.txtInput, Qt::Key_F2);
+    EXPECT_FALSE(desk.Timer1->isActive());
+    EXPECT_EQ(desk.engine().standardText(), QString());
+    EXPECT_EQ(desk.txtCompare->line(), QString());
+    EXPECT_EQ(desk.txtInput->text(), QString());
 }
 
 TEST_F(MainWindow, ItemsOfOtherWindowsActOnlyWhenSomethingListens)

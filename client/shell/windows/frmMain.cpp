@@ -866,6 +866,19 @@ void frmMain::changeEvent(QEvent *event)
         activateTypingLayout();
 }
 
+bool frmMain::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // A closed dialog does not always hand the activation back (no window
+    // manager, or the offscreen platform). Keys then still reach the input
+    // box, but the menu shortcuts need an active window: F8 after F2's
+    // message box would stop nothing. Take it back once no dialog blocks us.
+    if (event->type() == QEvent::WindowUnblocked && isVisible() && !isActiveWindow() &&
+        !QApplication::activeModalWidget())
+        activateWindow();
+    return done;
+}
+
 void frmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);

@@ -181,6 +181,7 @@ class frmMain : public QMainWindow,
     void creditsClosed();
 
   protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
