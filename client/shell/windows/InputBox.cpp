@@ -40,7 +40,7 @@ void InputBox::showText(const QString &text)
     const QString shown = QLineEdit::text();
     if (shown != text) {
         if (text.startsWith(shown)) {
-            end(false);
+            caretToEnd();
             insert(text.mid(shown.size()));
         } else if (shown.startsWith(text)) {
             setSelection(int(text.size()), int(shown.size() - text.size()));
@@ -54,8 +54,14 @@ void InputBox::showText(const QString &text)
 
 void InputBox::caretToEnd()
 {
-    deselect();
-    setCursorPosition(int(QLineEdit::text().size()));
+    // Qt ends a composition whenever the caret is moved, even onto itself:
+    // the window's refresh on every key release and clock tick would wipe the
+    // pinyin being typed from the box. So move it only when it is elsewhere.
+    if (hasSelectedText())
+        deselect();
+    const int end = int(QLineEdit::text().size());
+    if (cursorPosition() != end)
+        setCursorPosition(end);
 }
 
 void InputBox::keyPressEvent(QKeyEvent *event)
