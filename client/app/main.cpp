@@ -17,6 +17,7 @@
 #include "common/programfolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -95,7 +96,13 @@ int main(int argc, char **argv)
             frmRecord dialog(session.currentUser, prompts, w);
             dialog.exec();
         });
-        QObject::connect(w, &frmMain::helpRequested, w, [] { HelpLauncher::open(); });
+        QObject::connect(w, &frmMain::helpRequested, w, [&, w] {
+            // With no browser on the desktop nothing would happen at all: say where the page is.
+            if (!HelpLauncher::open())
+                prompts.message(w, ClientPrompts::Icon::Information, shell::appTitle(),
+                                QStringLiteral("没有找到可以打开帮助页的浏览器。帮助页在：\r\n") +
+                                    QDir::toNativeSeparators(HelpLauncher::helpUrl().toLocalFile()));
+        });
         QObject::connect(w, &frmMain::userManagementRequested, w, [&, w] {
             session.relogin = true;
             frmLogin again(session, store, exam, layouts, prompts, nullptr, w);

@@ -883,6 +883,10 @@ void frmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     refresh();
+    // Shown after the login or the credits: the keys are for this window,
+    // whether or not a window manager activates new windows.
+    if (!event->spontaneous())
+        activateWindow();
 }
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
