@@ -3,9 +3,11 @@
 #include "fakes.h"
 #include "support/qtprint.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QProcess>
@@ -149,6 +151,12 @@ class FakeController : public QObject
         QMutexLocker lock(&mutex);
         switched.append(im);
     }
+    // Stands in for the FocusIn an application's input context sends.
+    void FocusIn()
+    {
+        QMutexLocker lock(&mutex);
+        switched.append(u("<focus>"));
+    }
 };
 
 // Runs the fake on its own thread: the client's calls block the test's thread.
@@ -181,6 +189,19 @@ class FakeFcitx : public QThread
     QString m_address;
     FakeController *m_controller;
 };
+
+// The controller's calls so far, once there are count of them (or after 5 s).
+QStringList switchedOnceThere(FakeController &controller, int count)
+{
+    QStringList switched;
+    for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(5)) {
+        QCoreApplication::processEvents();
+        QMutexLocker lock(&controller.mutex);
+        if ((switched = controller.switched).size() >= count)
+            break;
+    }
+    return switched;
+}
 
 class PrivateBus : public ::testing::Test
 {
@@ -267,15 +288,41 @@ TEST_F(PrivateBus, FcitxListsTheCurrentGroupAndSwitches)
               (QStringList{u("英语(美国)"), u("拼音"), u("五笔字型"), u("英语(美国)"), u("rime")}));
     methods->activate(choice.layoutFor(u("五笔字型")));
     methods->activate(QString());
+    EXPECT_EQ(switchedOnceThere(controller, 1), (QStringList{u("wbx")}));
     methods->activate(choice.layoutFor(u("英语(美国)")));
-    QStringList switched;
-    for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(10)) {
-        QMutexLocker lock(&controller.mutex);
-        if ((switched = controller.switched).size() >= 2)
-            break;
-    }
-    EXPECT_EQ(switched, (QStringList{u("wbx"), u("keyboard-us")}));
+    EXPECT_EQ(switchedOnceThere(controller, 2), (QStringList{u("wbx"), u("keyboard-us")}));
 
+    fake.quit();
+    fake.wait();
+}
+
+// fcitx switches the input context that last had the focus. When a window
+// gains the focus, its input context tells fcitx so only after a round trip
+// of its own (creating the context): a switch sent at once would land on the
+// window that had the focus before.
+TEST_F(PrivateBus, SwitchReachesFcitxAfterTheNewFocus)
+{
+    FakeController controller;
+    controller.group = {{u("keyboard-us"), QString()}, {u("pinyin"), QString()}};
+    FakeFcitx fake(address, &controller);
+    controller.moveToThread(&fake);
+    fake.start();
+    fake.ready.acquire();
+    ASSERT_TRUE(fake.registered);
+
+    auto methods = createInputMethods(client());
+    QDBusConnection platform = QDBusConnection::connectToBus(address, u("platform"));
+    auto call = [](const char *method) {
+        return QDBusMessage::createMethodCall(u("org.fcitx.Fcitx5"), u("/controller"),
+                                              u("org.fcitx.Fcitx.Controller1"), QString::fromLatin1(method));
+    };
+    methods->activate(u("pinyin"));
+    QDBusPendingCallWatcher created(platform.asyncCall(call("CurrentInputMethodGroup")));
+    QObject::connect(&created, &QDBusPendingCallWatcher::finished,
+                     [&] { platform.asyncCall(call("FocusIn")); });
+    EXPECT_EQ(switchedOnceThere(controller, 2), (QStringList{u("<focus>"), u("pinyin")}));
+
+    QDBusConnection::disconnectFromBus(u("platform"));
     fake.quit();
     fake.wait();
 }

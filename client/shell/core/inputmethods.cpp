@@ -38,7 +38,17 @@ QString descriptionText(const QString &raw)
 
 } // namespace
 
-Fcitx5InputMethods::Fcitx5InputMethods(const QDBusConnection &bus) : m_bus(bus) {}
+Fcitx5InputMethods::Fcitx5InputMethods(const QDBusConnection &bus) : m_bus(bus)
+{
+    m_switch.setSingleShot(true);
+    m_switch.setInterval(kSwitchDelayMs);
+    QObject::connect(&m_switch, &QTimer::timeout, [this] {
+        QDBusMessage call = controllerCall("SetCurrentIM");
+        call << m_pending;
+        // Focus changes must not wait for fcitx.
+        m_bus.asyncCall(call, kCallTimeoutMs);
+    });
+}
 
 bool Fcitx5InputMethods::isPresent(const QDBusConnection &bus)
 {
@@ -100,10 +110,8 @@ void Fcitx5InputMethods::activate(const QString &id)
 {
     if (id.isEmpty())
         return;
-    QDBusMessage call = controllerCall("SetCurrentIM");
-    call << id;
-    // Focus changes must not wait for fcitx.
-    m_bus.asyncCall(call, kCallTimeoutMs);
+    m_pending = id;
+    m_switch.start();
 }
 
 std::unique_ptr<InputMethods> createInputMethods(const QDBusConnection &bus)

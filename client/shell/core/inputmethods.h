@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,8 +47,15 @@ class Fcitx5InputMethods : public InputMethods
     static constexpr auto kPath = "/controller";
     static constexpr auto kInterface = "org.fcitx.Fcitx.Controller1";
 
+    // How long a switch waits: fcitx switches the input context that last
+    // had the focus, and the platform input context reports a new focus to
+    // fcitx only after the window has handled it (and, in a window focused
+    // for the first time, after creating its input context).
+    static constexpr int kSwitchDelayMs = 150;
+
     explicit Fcitx5InputMethods(const QDBusConnection &bus);
     QList<InputLayout> layouts() override;
+    // Sent after kSwitchDelayMs; the last id asked for in that time wins.
     void activate(const QString &id) override;
 
     // True when fcitx5 answers on the bus.
@@ -55,6 +63,8 @@ class Fcitx5InputMethods : public InputMethods
 
   private:
     QDBusConnection m_bus;
+    QTimer m_switch;
+    QString m_pending;
 };
 
 // fcitx5 when it runs on the bus, else the plain layout.
