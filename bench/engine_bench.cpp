@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 class NullDesktop : public engine::MessagePort,
                     public engine::ResultPort,
-                    public engine::SoundPort,
+                    public engine::SilentSounds,
                     public engine::WindowPort,
                     public engine::ClockPort {
 public:
@@ -29,15 +29,6 @@ public:
     void showResult(const engine::ResultView &) override {}
     void storeRecord(const engine::TestRecord &) override {}
     bool sendScore(const QString &, QString *) override { return true; }
-    void playRightKey() override {}
-    void playWrongKey() override {}
-    void closeRightKey() override {}
-    void closeWrongKey() override {}
-    void closeMusic() override {}
-    void playEndSound() override {}
-    void playMusic() override {}
-    void pauseMusic() override {}
-    void openMusic() override {}
     void setTimerEnabled(engine::Timer, bool) override {}
     void focusInput() override {}
     void processEvents() override {}

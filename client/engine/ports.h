@@ -74,6 +74,21 @@ class SoundPort
     virtual void openMusic() = 0; // the background-music opening after a load
 };
 
+// No sounds at all: for a client without audio, and for measurements.
+class SilentSounds : public SoundPort
+{
+  public:
+    void playRightKey() override {}
+    void playWrongKey() override {}
+    void closeRightKey() override {}
+    void closeWrongKey() override {}
+    void closeMusic() override {}
+    void playEndSound() override {}
+    void playMusic() override {}
+    void pauseMusic() override {}
+    void openMusic() override {}
+};
+
 class WindowPort
 {
   public:

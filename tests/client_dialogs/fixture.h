@@ -3,6 +3,7 @@
 // fake that answers the message boxes.
 
 #include "support/pump.h"
+#include "support/fakeprompts.h"
 #include "support/qtprint.h"
 
 #include "client/shell/windows/ClientPrompts.h"
@@ -25,35 +26,7 @@ inline QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-struct FakePrompts : ClientPrompts {
-    struct Shown {
-        Icon icon;
-        QString title, text;
-    };
-    QList<Shown> shown;
-    QList<bool> answers;
-
-    void message(QWidget *, Icon icon, const QString &title, const QString &text) override
-    {
-        shown.append({icon, title, text});
-    }
-    bool askYesNo(QWidget *, Icon icon, const QString &title, const QString &text) override
-    {
-        shown.append({icon, title, text});
-        if (answers.isEmpty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return false;
-        }
-        return answers.takeFirst();
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Shown &s : shown)
-            t.append(s.text);
-        return t;
-    }
-};
+using ::FakePrompts;
 
 class ProgramFolder : public ::testing::Test
 {

@@ -3,6 +3,8 @@
 // Zuve.db and a fake for the message boxes. Modal dialogs are answered
 // through qApp->activeModalWidget().
 
+#include "support/fakeprompts.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include "client/engine/practiceoptions.h"
@@ -34,51 +36,13 @@ inline QString u(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-struct FakePrompts : ClientPrompts {
-    struct Shown {
-        Icon icon;
-        QString title, text;
-    };
-    QList<Shown> shown;
-    QList<bool> yesNo;
-
-    void message(QWidget *, Icon icon, const QString &title, const QString &text) override
-    {
-        shown.append({icon, title, text});
-    }
-    bool askYesNo(QWidget *, Icon icon, const QString &title, const QString &text) override
-    {
-        shown.append({icon, title, text});
-        if (yesNo.isEmpty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return false;
-        }
-        return yesNo.takeFirst();
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const Shown &s : shown)
-            t.append(s.text);
-        return t;
-    }
-};
+using ::FakePrompts;
 
 struct FixedClock : shell::ClockPort {
     QDateTime at = QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3));
     QDateTime now() override { return at; }
 };
 
-inline bool pumpUntil(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Runs act on the next modal dialog of type Dialog once it is open.
 template <class Dialog> void whenModal(std::function<void(Dialog *)> act, int ms = 5000)

@@ -42,20 +42,6 @@ class UserStore;
 struct Session;
 } // namespace shell
 
-// The sounds come with the sound players; until then a test is silent.
-class SilentSounds : public engine::SoundPort
-{
-  public:
-    void playRightKey() override {}
-    void playWrongKey() override {}
-    void closeRightKey() override {}
-    void closeWrongKey() override {}
-    void closeMusic() override {}
-    void playEndSound() override {}
-    void playMusic() override {}
-    void pauseMusic() override {}
-    void openMusic() override {}
-};
 
 class frmMain : public QMainWindow,
                 private engine::MessagePort,
@@ -222,7 +208,7 @@ class frmMain : public QMainWindow,
     std::unique_ptr<ClientPrompts> m_ownPrompts;
     ClientPrompts *m_prompts = nullptr;
     std::unique_ptr<PromptsMessagePort> m_shellMessages;
-    SilentSounds m_sounds;
+    engine::SilentSounds m_sounds; // until the sound players come
     std::unique_ptr<engine::PracticeEngine> m_engine;
     engine::PracticeOptions m_options;
     QString m_bannerPath;
