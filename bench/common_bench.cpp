@@ -3,24 +3,16 @@
 #include "common/lanframer.h"
 #include "common/textnorm.h"
 
+#include "sampletext.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
-QString article(qsizetype n)
-{
-    const QString sample = QString::fromUtf8("春眠不觉晓，处处闻啼鸟。Spring 2026 ab c\r\n");
-    QString s;
-    s.reserve(n);
-    while (s.size() < n)
-        s += sample;
-    s.truncate(n);
-    return s;
-}
 
 void BM_GbkEncodeDecode(benchmark::State &state)
 {
-    const QString text = article(state.range(0));
+    const QString text = sampleArticle(state.range(0));
     for (auto _ : state) {
         const QByteArray b = gbk::encode(text);
         benchmark::DoNotOptimize(gbk::decode(b));
@@ -31,7 +23,7 @@ BENCHMARK(BM_GbkEncodeDecode)->Arg(1000000);
 
 void BM_NormaliseSteps(benchmark::State &state)
 {
-    const QString text = article(state.range(0));
+    const QString text = sampleArticle(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(textnorm::keepDoubleByte(textnorm::removeCrLf(textnorm::toFullWidth(text))));
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "sampletext.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,18 +45,6 @@ public:
 constexpr qsizetype kArticle = 1'000'000;
 constexpr int kWidth = 38;
 
-// Article file text: Chinese with punctuation, some ASCII and line breaks,
-// so every normalising step has work to do.
-QString articleSource(qsizetype n)
-{
-    const QString sample = QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。Spring 2026 ab c\r\n");
-    QString s;
-    s.reserve(n);
-    while (s.size() < n)
-        s += sample;
-    s.truncate(n);
-    return s;
-}
 
 // An engine with a 1,000,000-character standard text, running, with the
 // first `typed` characters typed right.
@@ -151,7 +141,7 @@ void BM_LoadArticle(benchmark::State &state)
     QDir(dir.path()).mkpath(QStringLiteral("Files"));
     QFile f(dir.filePath(QStringLiteral("Files/long.txt")));
     f.open(QIODevice::WriteOnly);
-    f.write(gbk::encode(articleSource(state.range(0))));
+    f.write(gbk::encode(sampleArticle(state.range(0))));
     f.close();
     NullDesktop desk;
     engine::PracticeEngine eng(desk.ports());

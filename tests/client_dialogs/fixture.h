@@ -2,6 +2,7 @@
 // A program folder of its own for every test, a real Zuve.db in it, and a
 // fake that answers the message boxes.
 
+#include "support/programfolder_fixture.h"
 #include "support/pump.h"
 #include "support/fakeprompts.h"
 #include "support/qtprint.h"
@@ -28,17 +29,9 @@ inline QString u(const char *utf8)
 
 using ::FakePrompts;
 
-class ProgramFolder : public ::testing::Test
+class ProgramFolder : public TempProgramFolder
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        programfolder::setPath(home.path());
-    }
-    void TearDown() override { programfolder::clearOverride(); }
-
-    QString file(const QString &name) const { return home.filePath(name); }
     void writeFile(const QString &name, const QByteArray &bytes) const
     {
         QDir().mkpath(QFileInfo(file(name)).path());
@@ -57,7 +50,6 @@ class ProgramFolder : public ::testing::Test
                            QStringLiteral("options.cfg"));
     }
 
-    QTemporaryDir home;
     FakePrompts prompts;
 };
 

@@ -4,6 +4,7 @@
 // through qApp->activeModalWidget().
 
 #include "support/fakeprompts.h"
+#include "support/programfolder_fixture.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -72,24 +73,13 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-// A program folder of its own for every test.
-class ProgramFolder : public ::testing::Test
+class ProgramFolder : public TempProgramFolder
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        programfolder::setPath(home.path());
-    }
-    void TearDown() override { programfolder::clearOverride(); }
-
-    QString file(const QString &name) const { return home.filePath(name); }
     void writeArticle(const QString &title, const QString &text)
     {
         writeFile(file(QStringLiteral("Files/") + title + QStringLiteral(".txt")), gbk::encode(text));
     }
-
-    QTemporaryDir home;
 };
 
 // The article "练习": "ab你好，世界。" normalised to "ａｂ你好，世界。", then the end
