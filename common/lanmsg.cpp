@@ -17,30 +17,51 @@ QString join(std::initializer_list<QString> fields)
 
 } // namespace
 
-QString buildLogin(const QString &admission, const QString &name, const QString &clientVersion,
-                   const QString &reserved)
+QString build(const Login &m)
 {
-    return join({QStringLiteral("LOGIN"), admission, name, clientVersion, reserved});
+    return join({QStringLiteral("LOGIN"), m.admission, m.name, m.clientVersion, m.reserved});
 }
+
+QString build(const Score &m)
+{
+    return join({QStringLiteral("SCORE"), m.testKind, m.admission, m.name, m.elapsed, m.right, m.wrong, m.accuracy,
+                 m.speed, m.score});
+}
+
+QString build(const Quit &m) { return join({QStringLiteral("QUIT"), m.admission}); }
 
 QString buildGetPaper() { return QStringLiteral("#GETPAPER#1#"); }
 
 QString buildContinue() { return QStringLiteral("#CONTINUE#"); }
 
-QString buildScore(const QString &testKind, const QString &admission, const QString &name,
-                   const QString &elapsed, const QString &right, const QString &wrong,
-                   const QString &accuracy, const QString &speed, const QString &score)
+Login loginFromFields(const QStringList &f)
 {
-    return join({QStringLiteral("SCORE"), testKind, admission, name, elapsed, right, wrong, accuracy, speed,
-                 score});
+    return {f.value(0), f.value(1), f.value(2), f.value(3)};
 }
 
-QString buildQuit(const QString &admission) { return join({QStringLiteral("QUIT"), admission}); }
-
-QString buildLoginOk(const QString &serverVersion, const QString &greeting, const PaperWords &w)
+Score scoreFromFields(const QStringList &f)
 {
-    return join({QStringLiteral("LOGINOK"), serverVersion, greeting, w.sel, w.pause, w.start, w.backspace,
+    return {f.value(0), f.value(1), f.value(2), f.value(3), f.value(4),
+            f.value(5), f.value(6), f.value(7), f.value(8)};
+}
+
+Quit quitFromFields(const QStringList &f) { return {f.value(0)}; }
+
+QString build(const LoginOk &m)
+{
+    const PaperWords &w = m.words;
+    return join({QStringLiteral("LOGINOK"), m.serverVersion, m.greeting, w.sel, w.pause, w.start, w.backspace,
                  w.checkcode});
+}
+
+LoginOk readLoginOk(const QString &reply)
+{
+    const QStringList e = split(reply);
+    LoginOk m;
+    m.serverVersion = element(e, 2);
+    m.greeting = element(e, 3);
+    m.words = {QString(), element(e, 4), element(e, 5), element(e, 6), element(e, 7), element(e, 8)};
+    return m;
 }
 
 QString buildPaperHeader(qint16 minutes, const PaperWords &w)

@@ -14,23 +14,48 @@ inline constexpr auto kVersion = "10.1";
 inline constexpr int kPieceChars = 300;
 inline constexpr auto kPaperEnd = "$#";
 
-// Client to server.
-QString buildLogin(const QString &admission, const QString &name, const QString &clientVersion,
-                   const QString &reserved = {});
-QString buildGetPaper();
-QString buildContinue();
-QString buildScore(const QString &testKind, const QString &admission, const QString &name,
-                   const QString &elapsed, const QString &right, const QString &wrong,
-                   const QString &accuracy, const QString &speed, const QString &score);
-QString buildQuit(const QString &admission);
-
 // The six restriction words a paper carries, in wire order.
 struct PaperWords {
     QString lock, sel, pause, start, backspace, checkcode;
 };
 
-// Server to client. LOGINOK carries no lock word.
-QString buildLoginOk(const QString &serverVersion, const QString &greeting, const PaperWords &words);
+// ---- Client to server. Each message is built here and read back from the
+// framer's fields here, so neither end indexes fields by number.
+
+struct Login {
+    QString admission, name, clientVersion;
+    QString reserved; // sent empty by the client
+};
+struct Score {
+    QString testKind, admission, name, elapsed, right, wrong, accuracy, speed, score;
+};
+struct Quit {
+    QString admission;
+};
+
+QString build(const Login &m);
+QString build(const Score &m);
+QString build(const Quit &m);
+QString buildGetPaper();
+QString buildContinue();
+
+// From a framed message's fields (the framer guarantees the keyword's count;
+// missing fields read empty).
+Login loginFromFields(const QStringList &fields);
+Score scoreFromFields(const QStringList &fields);
+Quit quitFromFields(const QStringList &fields);
+
+// ---- Server to client.
+
+// LOGINOK carries no lock word.
+struct LoginOk {
+    QString serverVersion, greeting;
+    PaperWords words; // lock stays empty
+};
+QString build(const LoginOk &m);
+// A whole "#LOGINOK#...#" reply.
+LoginOk readLoginOk(const QString &reply);
+
 QString buildPaperHeader(qint16 minutes, const PaperWords &words);
 
 // "登录成功" when the client's version is not lower than the server's, both read

@@ -17,16 +17,16 @@ TEST(LanMessages, BuildExactWireTexts)
         QString built;
         const char *wire;
     } cases[] = {
-        {lanmsg::buildLogin(u("A01"), u("考生甲"), u("10.1")), "#LOGIN#A01#考生甲#10.1##"},
+        {lanmsg::build(lanmsg::Login{u("A01"), u("考生甲"), u("10.1"), {}}), "#LOGIN#A01#考生甲#10.1##"},
         {lanmsg::buildGetPaper(), "#GETPAPER#1#"},
         {lanmsg::buildContinue(), "#CONTINUE#"},
-        {lanmsg::buildScore(u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"), u("97%"),
-                            u("35"), u("85.5")),
+        {lanmsg::build(lanmsg::Score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"), u("97%"),
+                                    u("35"), u("85.5")}),
          "#SCORE#试卷#A01#考生甲#3分25秒#120#3#97%#35#85.5#"},
-        {lanmsg::buildQuit(u("A01")), "#QUIT#A01#"},
-        {lanmsg::buildLoginOk(u("10.1"), u("登录成功"), kSelAndPause),
+        {lanmsg::build(lanmsg::Quit{u("A01")}), "#QUIT#A01#"},
+        {lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), kSelAndPause}),
          "#LOGINOK#10.1#登录成功#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#"},
-        {lanmsg::buildLoginOk(u("10.1"), u("登录成功"), {}), "#LOGINOK#10.1#登录成功######"},
+        {lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), {}}), "#LOGINOK#10.1#登录成功######"},
         {lanmsg::buildPaperHeader(10, kSelAndPause),
          "#PAPER#10#NOLOCK#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#"},
         {lanmsg::buildPaperHeader(0, {}), "#PAPER#0#######"},
@@ -35,7 +35,34 @@ TEST(LanMessages, BuildExactWireTexts)
     for (const auto &c : cases)
         EXPECT_EQ(c.built, u(c.wire));
     // On the wire it is GBK.
-    EXPECT_EQ(gbk::encode(lanmsg::buildQuit(u("用"))), QByteArray("#QUIT#\xD3\xC3#"));
+    EXPECT_EQ(gbk::encode(lanmsg::build(lanmsg::Quit{u("用")})), QByteArray("#QUIT#\xD3\xC3#"));
+}
+
+// What one end builds the other reads back field for field.
+TEST(LanMessages, TypedMessagesSurviveTheRoundTrip)
+{
+    const lanmsg::Login login{u("A01"), u("考生甲"), u("10.1"), u("")};
+    const auto fields = [](const QString &wire) { return lanmsg::split(wire).mid(2, lanmsg::split(wire).size() - 3); };
+    const lanmsg::Login l = lanmsg::loginFromFields(fields(lanmsg::build(login)));
+    EXPECT_EQ(QStringList({l.admission, l.name, l.clientVersion, l.reserved}),
+              QStringList({login.admission, login.name, login.clientVersion, login.reserved}));
+
+    const lanmsg::Score score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"), u("97%"), u("35"), u("85.5")};
+    const lanmsg::Score s = lanmsg::scoreFromFields(fields(lanmsg::build(score)));
+    EXPECT_EQ(QStringList({s.testKind, s.admission, s.name, s.elapsed, s.right, s.wrong, s.accuracy, s.speed, s.score}),
+              QStringList({score.testKind, score.admission, score.name, score.elapsed, score.right, score.wrong,
+                           score.accuracy, score.speed, score.score}));
+    EXPECT_EQ(lanmsg::quitFromFields(fields(lanmsg::build(lanmsg::Quit{u("B7")}))).admission, u("B7"));
+    // Fields the framer did not deliver read empty.
+    EXPECT_EQ(lanmsg::scoreFromFields({u("自选")}).score, QString());
+
+    const lanmsg::LoginOk ok = lanmsg::readLoginOk(lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), kSelAndPause}));
+    EXPECT_EQ(ok.serverVersion, u("10.1"));
+    EXPECT_EQ(ok.greeting, u("登录成功"));
+    EXPECT_EQ(ok.words.lock, QString());
+    EXPECT_EQ(QStringList({ok.words.sel, ok.words.pause, ok.words.start, ok.words.backspace, ok.words.checkcode}),
+              QStringList({kSelAndPause.sel, kSelAndPause.pause, kSelAndPause.start, kSelAndPause.backspace,
+                           kSelAndPause.checkcode}));
 }
 
 TEST(LanMessages, GreetingComparesVersionsAsNumbers)

@@ -10,12 +10,20 @@ using shelltest::u;
 namespace
 {
 
+// The exam-lock cases were written for a day in March.
+FakeClock at20260314()
+{
+    FakeClock c;
+    c.at = QDateTime(QDate(2026, 3, 14), QTime(9, 5, 3));
+    return c;
+}
+
 class ExamLock : public shelltest::ProgramFolder
 {
   protected:
     Session session;
-    shelltest::FakeMessages messages;
-    shelltest::FakeClock clock;
+    FakePrompts prompts;
+    FakeClock clock = at20260314();
 
     QString cnt(const QString &key) { return ReadIniText(u("CNT"), key, u("options.cfg")); }
     void setExam(bool on) { WriteIniText(u("CNT"), u("exam"), on ? u("1") : u("0"), u("options.cfg")); }
@@ -24,14 +32,14 @@ class ExamLock : public shelltest::ProgramFolder
 TEST_F(ExamLock, PasswordIsExactAndDecidesTheAdministratorFlag)
 {
     QSettings registry(file(u("registry.ini")), QSettings::IniFormat);
-    AdminDialog dialog(session, messages, clock, registry);
+    AdminDialog dialog(session, prompts, clock, registry);
     dialog.load();
     EXPECT_FALSE(dialog.examPanelVisible());
     for (const char *wrong : {"KILNPOD", "kilnpod ", "", "kilnpo"}) {
         EXPECT_FALSE(dialog.enterPassword(u(wrong))) << wrong;
         EXPECT_FALSE(session.administrator);
     }
-    EXPECT_EQ(messages.texts(), QStringList(4, u("密码错误！")));
+    EXPECT_EQ(prompts.texts(), QStringList(4, u("密码错误！")));
     EXPECT_TRUE(dialog.enterPassword(u("kilnpod")));
     EXPECT_TRUE(session.administrator);
     EXPECT_TRUE(dialog.examPanelVisible());
@@ -56,7 +64,7 @@ TEST_F(ExamLock, CheckBoxStartsFromTheRegistryStandIn)
         if (c.stored)
             writeFile(name, QByteArray("[General]\n") + c.stored + "\n");
         QSettings registry(path, QSettings::IniFormat);
-        AdminDialog dialog(session, messages, clock, registry);
+        AdminDialog dialog(session, prompts, clock, registry);
         dialog.setExamChecked(!c.checked);
         dialog.load();
         EXPECT_EQ(dialog.examChecked(), c.checked) << (c.stored ? c.stored : "(none)");
@@ -67,7 +75,7 @@ TEST_F(ExamLock, SaveWritesDateThenSwitch)
 {
     writeFile(u("options.cfg"), "[OPTION]\r\nspace=1\r\n");
     QSettings registry(file(u("registry.ini")), QSettings::IniFormat);
-    AdminDialog dialog(session, messages, clock, registry);
+    AdminDialog dialog(session, prompts, clock, registry);
     dialog.load();
     dialog.setExamChecked(true);
     dialog.save();
@@ -75,8 +83,8 @@ TEST_F(ExamLock, SaveWritesDateThenSwitch)
               QByteArray("[OPTION]\r\nspace=1\r\n[CNT]\r\ndate=2026/3/14 9:05:03\r\n"
                          "exam=1\r\n"));
     EXPECT_TRUE(examModeOn());
-    EXPECT_FALSE(userManagementAllowed(messages));
-    EXPECT_EQ(messages.texts(), QStringList{u("考试状态下不可用！")});
+    EXPECT_FALSE(userManagementAllowed(prompts));
+    EXPECT_EQ(prompts.texts(), QStringList{u("考试状态下不可用！")});
 
     clock.at = clock.at.addDays(1);
     dialog.setExamChecked(false);
@@ -84,12 +92,12 @@ TEST_F(ExamLock, SaveWritesDateThenSwitch)
     EXPECT_EQ(cnt(u("exam")), u("0"));
     EXPECT_EQ(cnt(u("date")), u("2026/3/15 9:05:03"));
     EXPECT_FALSE(examModeOn());
-    EXPECT_TRUE(userManagementAllowed(messages));
+    EXPECT_TRUE(userManagementAllowed(prompts));
 }
 
 // Opens articles for the user on each listed day; one letter per attempt:
 // 'y' opened, 'n' refused.
-QString attempts(DailyLimit &limit, shelltest::FakeClock &clock, const QString &user, const QDate &day, int n)
+QString attempts(DailyLimit &limit, FakeClock &clock, const QString &user, const QDate &day, int n)
 {
     clock.at = QDateTime(day, QTime(10, 0));
     QString out;
@@ -101,7 +109,7 @@ QString attempts(DailyLimit &limit, shelltest::FakeClock &clock, const QString &
 TEST_F(ExamLock, DailyLimitHoldsOnEveryDay)
 {
     setExam(true);
-    DailyLimit limit(messages, clock);
+    DailyLimit limit(prompts, clock);
     // The saving day, then days whose day of the month matches it or not:
     // the limit is three on each of them and starts afresh on the next day.
     const QDate days[] = {QDate(2026, 3, 14), QDate(2026, 3, 15), QDate(2026, 4, 14), QDate(2026, 4, 16),
@@ -111,13 +119,13 @@ TEST_F(ExamLock, DailyLimitHoldsOnEveryDay)
             << d.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(cnt(DailyLimit::counterKey(u("tom"))), u("8"));
     EXPECT_EQ(cnt(u("336SD")), u("2027-04-16"));
-    EXPECT_EQ(messages.texts().count(u("测试已有3次，今天不可再测试了。")), 10);
+    EXPECT_EQ(prompts.texts().count(u("测试已有3次，今天不可再测试了。")), 10);
 }
 
 TEST_F(ExamLock, DailyLimitCountsPerKeyAndSparesAdmin)
 {
     setExam(true);
-    DailyLimit limit(messages, clock);
+    DailyLimit limit(prompts, clock);
     const QDate day(2026, 3, 14);
     EXPECT_EQ(attempts(limit, clock, u("ab"), day, 2), u("yy"));
     EXPECT_EQ(attempts(limit, clock, u("ba"), day, 2), u("yn")); // same key 195S, same counter
@@ -135,7 +143,7 @@ TEST_F(ExamLock, CounterWithoutItsDayCountsAsANewDay)
 {
     // A file of an older version: a full counter and only [CNT] date.
     writeFile(u("options.cfg"), "[CNT]\r\nexam=1\r\ndate=2026/3/14 8:00:00\r\n336S=8\r\n");
-    DailyLimit limit(messages, clock);
+    DailyLimit limit(prompts, clock);
     EXPECT_EQ(attempts(limit, clock, u("tom"), QDate(2026, 3, 14), 4), u("yyyn"));
     EXPECT_EQ(cnt(u("336SD")), u("2026-03-14"));
 }

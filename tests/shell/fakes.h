@@ -2,6 +2,8 @@
 // Desktop stand-ins for the shell's logic, and a program folder of its own.
 
 #include "client/shell/core/ports.h"
+#include "support/fakeclock.h"
+#include "support/fakeprompts.h"
 #include "common/programfolder.h"
 
 #include <QFile>
@@ -17,44 +19,6 @@ inline QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
-
-struct Message {
-    QString text;
-    shell::MsgIcon icon;
-    QString title;
-};
-
-class FakeMessages : public shell::MessagePort
-{
-  public:
-    QList<Message> shown;
-    QStringList asked;
-    bool answer = true;
-
-    void showMessage(const QString &text, shell::MsgIcon icon, const QString &title) override
-    {
-        shown.append({text, icon, title});
-    }
-    bool askYesNo(const QString &text, shell::MsgIcon, const QString &) override
-    {
-        asked.append(text);
-        return answer;
-    }
-    QStringList texts() const
-    {
-        QStringList t;
-        for (const auto &m : shown)
-            t.append(m.text);
-        return t;
-    }
-};
-
-class FakeClock : public shell::ClockPort
-{
-  public:
-    QDateTime at = QDateTime(QDate(2026, 3, 14), QTime(9, 5, 3));
-    QDateTime now() override { return at; }
-};
 
 // Each test gets an empty program folder.
 class ProgramFolder : public ::testing::Test

@@ -39,7 +39,7 @@ class Login : public shelltest::ProgramFolder
   protected:
     Session session;
     UserStore store;
-    shelltest::FakeMessages messages;
+    FakePrompts prompts;
     AdminPort admin{session};
     FakeMethods methods;
     InputMethodChoice choice{methods};
@@ -76,7 +76,7 @@ TEST(NameFilter, DiscardsTheCharactersThatBreakNames)
 TEST_F(Login, LoadShowsTheHintAndTheUsers)
 {
     ASSERT_TRUE(store.createUser(u("tom")));
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     EXPECT_EQ(login.nameText(), u("请输入或选择用户名"));
     EXPECT_EQ(login.nameRgb(), LocalLogin::kHintRgb);
@@ -100,15 +100,15 @@ TEST_F(Login, LoadShowsTheHintAndTheUsers)
 
 TEST_F(Login, RefusesEmptyNamesAndTheHint)
 {
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     EXPECT_EQ(login.login(u("拼音"), choice), LocalLogin::Outcome::Refused); // still the hint
     EXPECT_EQ(loginAs(login, u("   ")), LocalLogin::Outcome::Refused);
     EXPECT_EQ(login.nameText(), QString());
-    ASSERT_EQ(messages.shown.size(), 2);
-    for (const auto &m : messages.shown) {
+    ASSERT_EQ(prompts.shown.size(), 2);
+    for (const auto &m : prompts.shown) {
         EXPECT_EQ(m.text, u("请输入用户名!"));
-        EXPECT_EQ(m.icon, MsgIcon::Error);
+        EXPECT_EQ(m.icon, desktop::Icon::Error);
         EXPECT_EQ(m.title, u("错误"));
     }
     EXPECT_TRUE(session.currentUser.isEmpty());
@@ -118,7 +118,7 @@ TEST_F(Login, RefusesEmptyNamesAndTheHint)
 TEST_F(Login, SuccessfulLoginSetsTheSessionAndRemembersTheInputMethod)
 {
     ASSERT_TRUE(store.createUser(u("tom")));
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     session.scoreValue = 42.5f;
     EXPECT_EQ(loginAs(login, u(" To m ")), LocalLogin::Outcome::LoggedIn);
@@ -130,7 +130,7 @@ TEST_F(Login, SuccessfulLoginSetsTheSessionAndRemembersTheInputMethod)
     EXPECT_EQ(users(), QStringList{u("tom")});
     EXPECT_EQ(session.typingLayout, u("pinyin"));
     EXPECT_EQ(ReadIniText(u("IME"), u("text"), u("options.cfg")), u("拼音"));
-    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.isEmpty());
 
     EXPECT_EQ(loginAs(login, u("li lei"), u("请选择输入法")), LocalLogin::Outcome::LoggedIn);
     EXPECT_EQ(users(), (QStringList{u("tom"), u("lilei")}));
@@ -139,7 +139,7 @@ TEST_F(Login, SuccessfulLoginSetsTheSessionAndRemembersTheInputMethod)
 
 TEST_F(Login, AdminNeedsTheAdministratorFlag)
 {
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     EXPECT_EQ(loginAs(login, u("Admin")), LocalLogin::Outcome::Refused);
     EXPECT_EQ(admin.opened, 1);
@@ -155,24 +155,24 @@ TEST_F(Login, AdminNeedsTheAdministratorFlag)
 TEST_F(Login, DatabaseFailuresKeepTheWindowAndTheSession)
 {
     session.currentUser = u("tom");
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     EXPECT_EQ(loginAs(login, u("sqlite_me")), LocalLogin::Outcome::Refused);
-    ASSERT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::None);
-    EXPECT_FALSE(messages.shown[0].text.isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::None);
+    EXPECT_FALSE(prompts.shown[0].text.isEmpty());
     EXPECT_EQ(session.currentUser, u("tom"));
     EXPECT_TRUE(session.modeText.isEmpty());
     EXPECT_EQ(ReadIniText(u("IME"), u("text"), u("options.cfg")), QString());
 
     // A damaged file at load: the message, no users, user management off.
     writeFile(u("Zuve.db"), QByteArray(4096, 'x'));
-    LocalLogin again(session, store, messages, admin);
+    LocalLogin again(session, store, prompts, admin);
     EXPECT_FALSE(again.load());
     EXPECT_FALSE(session.userMenuEnabled);
     EXPECT_TRUE(again.users().isEmpty());
-    EXPECT_EQ(messages.shown.last().icon, MsgIcon::Error);
-    EXPECT_TRUE(messages.shown.last().text.endsWith(
+    EXPECT_EQ(prompts.shown.last().icon, desktop::Icon::Error);
+    EXPECT_TRUE(prompts.shown.last().text.endsWith(
         u("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！\r\n如果数据库存在，请去掉其只读属性。")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     for (const char *name : {"tom", "a\"b", "ann"})
         ASSERT_TRUE(store.createUser(u(name)));
     session.relogin = true;
-    LocalLogin login(session, store, messages, admin);
+    LocalLogin login(session, store, prompts, admin);
     ASSERT_TRUE(login.load());
     EXPECT_TRUE(login.deleteVisible());
     EXPECT_FALSE(login.deleteEnabled());
@@ -189,13 +189,13 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
 
     login.userClicked(1);
     EXPECT_TRUE(login.deleteEnabled());
-    messages.answer = false;
+    prompts.yesNo = {false};
     login.deleteSelected();
     EXPECT_EQ(users().size(), 3);
 
-    messages.answer = true;
+    prompts.yesNo = {true};
     login.deleteSelected();
-    EXPECT_EQ(messages.asked.last(), u("用户删除后不可恢复!\r\n真的要删除用户a\"b吗？"));
+    EXPECT_EQ(prompts.asked().last(), u("用户删除后不可恢复!\r\n真的要删除用户a\"b吗？"));
     EXPECT_EQ(users(), (QStringList{u("tom"), u("ann")}));
     EXPECT_EQ(login.users(), users());
     EXPECT_EQ(login.nameText(), QString());
@@ -205,22 +205,22 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     login.userClicked(0);
     ASSERT_TRUE(store.deleteUser(u("tom")));
     login.deleteSelected();
-    EXPECT_TRUE(messages.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
+    EXPECT_TRUE(prompts.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
     EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));
 }
 
 TEST_F(Login, NameDialogTakesAnyNonEmptyName)
 {
-    NameDialog dialog(session, store, messages);
+    NameDialog dialog(session, store, prompts);
     QString box;
     EXPECT_FALSE(dialog.confirm(u("  "), &box));
-    EXPECT_EQ(messages.texts(), QStringList{u("请输入用户名!")});
+    EXPECT_EQ(prompts.texts(), QStringList{u("请输入用户名!")});
     EXPECT_TRUE(dialog.confirm(u("王 五"), &box));
     EXPECT_EQ(box, u("王五"));
     EXPECT_EQ(session.currentUser, u("王五"));
     EXPECT_EQ(session.modeText, u("本地"));
     EXPECT_TRUE(dialog.confirm(u("王五"), &box)); // the table exists: no message
-    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(users(), QStringList{u("王五")});
 }
 

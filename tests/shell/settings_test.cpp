@@ -66,12 +66,12 @@ const QByteArray kStored =
 class Settings : public shelltest::ProgramFolder
 {
   protected:
-    shelltest::FakeMessages messages;
+    FakePrompts prompts;
     FakeColours colours;
     FakeFonts fonts;
     FakeCodes codes;
     Target target;
-    SettingsDialog dialog{{&messages, &colours, &fonts, &codes, nullptr, &target}};
+    SettingsDialog dialog{{&prompts, &colours, &fonts, &codes, nullptr, &target}};
 
     void SetUp() override
     {
@@ -244,9 +244,9 @@ TEST_F(Settings, FontsComeFromTheSamples)
     dialog.load();
     dialog.chooseFont1(u("Noto Sans CJK SC"));
     dialog.chooseFont2(u("NoSuchFont"));
-    EXPECT_EQ(messages.shown.size(), 1);
-    EXPECT_EQ(messages.shown[0].text, u("无效字体名。"));
-    EXPECT_EQ(messages.shown[0].icon, MsgIcon::Error);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].text, u("无效字体名。"));
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
     EXPECT_EQ(dialog.font2Text(), u("NoSuchFont"));
     EXPECT_EQ(dialog.char2().font, u("宋体"));
     dialog.confirm();

@@ -17,8 +17,8 @@ const QString kPassword = QStringLiteral("kilnpod");
 
 } // namespace
 
-AdminDialog::AdminDialog(Session &session, MessagePort &messages, ClockPort &clock, QSettings &registry)
-    : m_session(session), m_messages(messages), m_clock(clock), m_registry(registry)
+AdminDialog::AdminDialog(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry)
+    : m_session(session), m_prompts(prompts), m_clock(clock), m_registry(registry)
 {
 }
 
@@ -45,7 +45,7 @@ bool AdminDialog::enterPassword(const QString &text)
         return true;
     }
     m_session.administrator = false;
-    m_messages.showMessage(QStringLiteral("密码错误！"), MsgIcon::None, appTitle());
+    m_prompts.message(desktop::Icon::None, appTitle(), QStringLiteral("密码错误！"));
     return false;
 }
 
@@ -61,15 +61,15 @@ bool examModeOn()
     return ReadIniInt(kSection, QStringLiteral("exam"), kFile) == 1;
 }
 
-bool userManagementAllowed(MessagePort &messages)
+bool userManagementAllowed(desktop::Prompts &prompts)
 {
     if (!examModeOn())
         return true;
-    messages.showMessage(QStringLiteral("考试状态下不可用！"), MsgIcon::None, appTitle());
+    prompts.message(desktop::Icon::None, appTitle(), QStringLiteral("考试状态下不可用！"));
     return false;
 }
 
-DailyLimit::DailyLimit(MessagePort &messages, ClockPort &clock) : m_messages(messages), m_clock(clock) {}
+DailyLimit::DailyLimit(desktop::Prompts &prompts, desktop::Clock &clock) : m_prompts(prompts), m_clock(clock) {}
 
 QString DailyLimit::counterKey(const QString &user)
 {
@@ -94,7 +94,7 @@ bool DailyLimit::countArticle(const QString &user)
     }
     const qint32 count = ReadIniInt(kSection, key, kFile);
     if (count > 2) {
-        m_messages.showMessage(QStringLiteral("测试已有3次，今天不可再测试了。"), MsgIcon::None, appTitle());
+        m_prompts.message(desktop::Icon::None, appTitle(), QStringLiteral("测试已有3次，今天不可再测试了。"));
         WriteIniText(kSection, key, QStringLiteral("8"), kFile);
         return false;
     }

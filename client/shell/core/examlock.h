@@ -24,7 +24,7 @@ class AdminDialog
     static QString checkText() { return QStringLiteral("进入考试状态，打开文章次数最多为3次"); }
 
     // registry: where exammode is read; the real one is registrySettings().
-    AdminDialog(Session &session, MessagePort &messages, ClockPort &clock, QSettings &registry);
+    AdminDialog(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry);
 
     // The registry stand-in of the desktop: QSettings("Quillmoor", "Zuve").
     static std::unique_ptr<QSettings> registrySettings();
@@ -43,8 +43,8 @@ class AdminDialog
 
   private:
     Session &m_session;
-    MessagePort &m_messages;
-    ClockPort &m_clock;
+    desktop::Prompts &m_prompts;
+    desktop::Clock &m_clock;
     QSettings &m_registry;
     bool m_checked = false;
     bool m_panelVisible = false;
@@ -54,7 +54,7 @@ class AdminDialog
 bool examModeOn();
 
 // "用户管理(&U)..." in the main window: false (message shown) under exam mode.
-bool userManagementAllowed(MessagePort &messages);
+bool userManagementAllowed(desktop::Prompts &prompts);
 
 // The article chooser's daily limit. Each user's counter key (shared by names
 // with the same key) has beside it, under the key + "D", the day it counts
@@ -62,7 +62,7 @@ bool userManagementAllowed(MessagePort &messages);
 class DailyLimit
 {
   public:
-    DailyLimit(MessagePort &messages, ClockPort &clock);
+    DailyLimit(desktop::Prompts &prompts, desktop::Clock &clock);
 
     // Counts one article for the user; false (message shown, counter "8")
     // when the user has had three today. Always true outside exam mode and
@@ -74,8 +74,8 @@ class DailyLimit
     static QString dayKey(const QString &user);
 
   private:
-    MessagePort &m_messages;
-    ClockPort &m_clock;
+    desktop::Prompts &m_prompts;
+    desktop::Clock &m_clock;
 };
 
 } // namespace shell

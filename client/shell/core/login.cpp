@@ -19,8 +19,8 @@ QString withoutSpaces(const QString &name)
     return s;
 }
 
-LocalLogin::LocalLogin(Session &session, UserStore &store, MessagePort &messages, LoginPort &port)
-    : m_session(session), m_store(store), m_messages(messages), m_port(port)
+LocalLogin::LocalLogin(Session &session, UserStore &store, desktop::Prompts &prompts, LoginPort &port)
+    : m_session(session), m_store(store), m_prompts(prompts), m_port(port)
 {
 }
 
@@ -38,10 +38,9 @@ bool LocalLogin::load()
     m_users.clear();
     m_selected = -1;
     if (!m_store.listUsers(&m_users)) {
-        m_messages.showMessage(m_store.lastError() +
+        m_prompts.message(desktop::Icon::Error, appTitle(), m_store.lastError() +
                                    QStringLiteral("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！"
-                                                  "\r\n如果数据库存在，请去掉其只读属性。"),
-                               MsgIcon::Error, appTitle());
+                                                  "\r\n如果数据库存在，请去掉其只读属性。"));
         m_session.userMenuEnabled = false;
         return false;
     }
@@ -88,13 +87,11 @@ void LocalLogin::deleteSelected()
     if (m_selected < 0 || m_selected >= m_users.size())
         return;
     const QString name = m_users[m_selected];
-    if (!m_messages.askYesNo(QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
-                                 QStringLiteral("吗？"),
-                             MsgIcon::Question, appTitle()))
+    if (!m_prompts.askYesNo(desktop::Icon::Question, appTitle(), QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
+                                 QStringLiteral("吗？")))
         return;
     if (!m_store.deleteUser(name)) {
-        m_messages.showMessage(QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError(),
-                               MsgIcon::Error, appTitle());
+        m_prompts.message(desktop::Icon::Error, appTitle(), QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError());
         return;
     }
     nameChanged(QString());
@@ -108,7 +105,7 @@ LocalLogin::Outcome LocalLogin::login(const QString &layoutText, const InputMeth
     QString name = withoutSpaces(m_name);
     nameChanged(name);
     if (name.isEmpty() || name == hintText()) {
-        m_messages.showMessage(QStringLiteral("请输入用户名!"), MsgIcon::Error, QStringLiteral("错误"));
+        m_prompts.message(desktop::Icon::Error, QStringLiteral("错误"), QStringLiteral("请输入用户名!"));
         return Outcome::Refused;
     }
     if (name.toLower() == QStringLiteral("admin")) {
@@ -121,7 +118,7 @@ LocalLogin::Outcome LocalLogin::login(const QString &layoutText, const InputMeth
     if (!m_store.ensureUser(name, &index)) {
         // The session keeps its user: a name without a table would lose the
         // records of every test until the next login.
-        m_messages.showMessage(m_store.lastError(), MsgIcon::None, appTitle());
+        m_prompts.message(desktop::Icon::None, appTitle(), m_store.lastError());
         return Outcome::Refused;
     }
     if (index >= 0)
@@ -134,8 +131,8 @@ LocalLogin::Outcome LocalLogin::login(const QString &layoutText, const InputMeth
     return Outcome::LoggedIn;
 }
 
-NameDialog::NameDialog(Session &session, UserStore &store, MessagePort &messages)
-    : m_session(session), m_store(store), m_messages(messages)
+NameDialog::NameDialog(Session &session, UserStore &store, desktop::Prompts &prompts)
+    : m_session(session), m_store(store), m_prompts(prompts)
 {
 }
 
@@ -145,7 +142,7 @@ bool NameDialog::confirm(const QString &text, QString *boxText)
     if (boxText)
         *boxText = name;
     if (name.isEmpty()) {
-        m_messages.showMessage(QStringLiteral("请输入用户名!"), MsgIcon::Error, QStringLiteral("错误"));
+        m_prompts.message(desktop::Icon::Error, QStringLiteral("错误"), QStringLiteral("请输入用户名!"));
         return false;
     }
     m_session.modeText = QStringLiteral("本地");

@@ -46,7 +46,7 @@ class LocalLogin
     static constexpr quint32 kHintRgb = 0x00C0C0; // red 0, green 192, blue 192
     static constexpr quint32 kTextRgb = 0x000000;
 
-    LocalLogin(Session &session, UserStore &store, MessagePort &messages, LoginPort &port);
+    LocalLogin(Session &session, UserStore &store, desktop::Prompts &prompts, LoginPort &port);
 
     // Window load, steps 2, 4, 5 and 6 (the input-method lists are filled by
     // InputMethodChoice, the server boxes by the LAN half). False when
@@ -87,7 +87,7 @@ class LocalLogin
   private:
     Session &m_session;
     UserStore &m_store;
-    MessagePort &m_messages;
+    desktop::Prompts &m_prompts;
     LoginPort &m_port;
 
     QString m_name;
@@ -102,7 +102,7 @@ class LocalLogin
 class NameDialog
 {
   public:
-    NameDialog(Session &session, UserStore &store, MessagePort &messages);
+    NameDialog(Session &session, UserStore &store, desktop::Prompts &prompts);
     static QString caption() { return QStringLiteral("青禾打字通"); }
     static QString label() { return QStringLiteral("填上名字吧，不能叫“用户一”哦。"); }
 
@@ -113,7 +113,7 @@ class NameDialog
   private:
     Session &m_session;
     UserStore &m_store;
-    MessagePort &m_messages;
+    desktop::Prompts &m_prompts;
 };
 
 } // namespace shell

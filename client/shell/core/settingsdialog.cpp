@@ -178,8 +178,8 @@ bool SettingsDialog::chooseFont(const QString &family, Sample &sample)
         sample.font = family;
         return true;
     }
-    if (m_ports.messages)
-        m_ports.messages->showMessage(QStringLiteral("无效字体名。"), MsgIcon::Error, appTitle());
+    if (m_ports.prompts)
+        m_ports.prompts->message(desktop::Icon::Error, appTitle(), QStringLiteral("无效字体名。"));
     return false;
 }
 

@@ -74,7 +74,7 @@ class OptionsTargetPort
 };
 
 struct SettingsPorts {
-    MessagePort *messages = nullptr;
+    desktop::Prompts *prompts = nullptr;
     ColourDialogPort *colours = nullptr;
     FontPort *fonts = nullptr;
     CodeLookupPort *codes = nullptr;
