@@ -20,17 +20,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class NullDesktop : public engine::MessagePort,
-                    public engine::ResultPort,
+class NullDesktop : public desktop::Prompts,
                     public engine::SilentSounds,
                     public engine::WindowPort,
-                    public engine::ClockPort {
+                    public desktop::Clock {
 public:
-    engine::Ports ports() { return {this, this, this, this, this}; }
-    void showMessage(const QString &, engine::MsgIcon, const QString &) override {}
+    engine::Ports ports()
+    {
+        engine::Ports p;
+        p.prompts = this;
+        p.window = this;
+        p.sounds = this;
+        p.clock = this;
+        return p;
+    }
+    void message(desktop::Icon, const QString &, const QString &) override {}
+    bool askYesNo(desktop::Icon, const QString &, const QString &) override { return false; }
+    desktop::Answer askYesNoCancel(desktop::Icon, const QString &, const QString &) override
+    {
+        return desktop::Answer::Cancel;
+    }
+    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     void showResult(const engine::ResultView &) override {}
-    void storeRecord(const engine::TestRecord &) override {}
-    bool sendScore(const QString &, QString *) override { return true; }
     void setTimerEnabled(engine::Timer, bool) override {}
     void focusInput() override {}
     void processEvents() override {}

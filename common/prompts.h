@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace desktop
 {
 
@@ -27,6 +29,44 @@ class Prompts
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filters) = 0;
     // start: a folder or a file name to offer.
     virtual QString saveFileName(const QString &title, const QString &start, const QString &filters) = 0;
+};
+
+// Forwards to other prompts after a step of its own: a window refreshes its
+// controls, so the box shows over the state that led to it.
+class PreludePrompts : public Prompts
+{
+  public:
+    PreludePrompts(Prompts &inner, std::function<void()> prelude) : m_inner(inner), m_prelude(std::move(prelude)) {}
+
+    void message(Icon icon, const QString &title, const QString &text) override
+    {
+        m_prelude();
+        m_inner.message(icon, title, text);
+    }
+    bool askYesNo(Icon icon, const QString &title, const QString &text) override
+    {
+        m_prelude();
+        return m_inner.askYesNo(icon, title, text);
+    }
+    Answer askYesNoCancel(Icon icon, const QString &title, const QString &text) override
+    {
+        m_prelude();
+        return m_inner.askYesNoCancel(icon, title, text);
+    }
+    QString openFileName(const QString &title, const QString &folder, const QString &filters) override
+    {
+        m_prelude();
+        return m_inner.openFileName(title, folder, filters);
+    }
+    QString saveFileName(const QString &title, const QString &start, const QString &filters) override
+    {
+        m_prelude();
+        return m_inner.saveFileName(title, start, filters);
+    }
+
+  private:
+    Prompts &m_inner;
+    std::function<void()> m_prelude;
 };
 
 } // namespace desktop

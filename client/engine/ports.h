@@ -1,7 +1,13 @@
 #pragma once
-// What the practice engine needs from the desktop. The main window implements
-// these; tests replace them with fakes that record the calls in order.
-// Every call is synchronous: a modal box or dialog returns when it is closed.
+// What the practice engine needs from outside: the desktop's prompts and
+// clock, the window, the sounds, and where a finished test goes (the record
+// store, and in a LAN exam the exam server). Tests replace them with fakes
+// that record the calls in order. Every call is synchronous: a modal box or
+// dialog returns when it is closed.
+
+#include "common/clock.h"
+#include "common/lanmsg.h"
+#include "common/prompts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,8 +16,6 @@
 
 namespace engine
 {
-
-enum class MsgIcon { None, Information, Warning, Error };
 
 // The timers the window owns. The engine says when each one runs; the window
 // calls the matching tick handler of PracticeEngine when it fires.
@@ -40,23 +44,21 @@ struct TestRecord {
     QString article; // status panel 4
 };
 
-class MessagePort
+// Where every finished test's record goes (the user's record table).
+class RecordSink
 {
   public:
-    virtual ~MessagePort() = default;
-    virtual void showMessage(const QString &text, MsgIcon icon, const QString &title) = 0;
+    virtual ~RecordSink() = default;
+    virtual void storeRecord(const TestRecord &record) = 0;
 };
 
-class ResultPort
+// The exam connection in a LAN exam. False with the system's description in
+// *error when the result could not be sent.
+class ScoreSender
 {
   public:
-    virtual ~ResultPort() = default;
-    // frmScore, modal over the main window.
-    virtual void showResult(const ResultView &result) = 0;
-    virtual void storeRecord(const TestRecord &record) = 0;
-    // The SCORE message over the exam connection. False with the system's
-    // description in *error when the connection is broken.
-    virtual bool sendScore(const QString &message, QString *error) = 0;
+    virtual ~ScoreSender() = default;
+    virtual bool sendScore(const lanmsg::Score &score, QString *error) = 0;
 };
 
 class SoundPort
@@ -103,23 +105,17 @@ class WindowPort
     // frmTime, modal: the text of its number box when "确定" was pressed,
     // nothing when it was closed another way.
     virtual std::optional<QString> askTime(const QString &initial) = 0;
-};
-
-class ClockPort
-{
-  public:
-    virtual ~ClockPort() = default;
-    virtual QDateTime now() = 0;
-    // Uniform in [0, 1), freshly seeded from the clock by the real one.
-    virtual double random() = 0;
+    // frmScore, modal over the main window.
+    virtual void showResult(const ResultView &result) = 0;
 };
 
 struct Ports {
-    MessagePort *messages = nullptr;
-    ResultPort *results = nullptr;
-    SoundPort *sounds = nullptr;
+    desktop::Prompts *prompts = nullptr;
     WindowPort *window = nullptr;
-    ClockPort *clock = nullptr;
+    SoundPort *sounds = nullptr;
+    desktop::Clock *clock = nullptr;
+    RecordSink *records = nullptr; // none: nothing is stored
+    ScoreSender *scores = nullptr; // none: a LAN result cannot be sent
 };
 
 } // namespace engine

@@ -33,7 +33,7 @@ int boxNumber(const QString &box)
 
 PracticeEngine::PracticeEngine(const Ports &ports) : m_ports(ports)
 {
-    Q_ASSERT(ports.messages && ports.results && ports.sounds && ports.window && ports.clock);
+    Q_ASSERT(ports.prompts && ports.sounds && ports.window && ports.clock);
     applyOptions(PracticeOptions());
 }
 
@@ -83,9 +83,9 @@ void PracticeEngine::setTimer(Timer t, bool on)
     m_ports.window->setTimerEnabled(t, on);
 }
 
-void PracticeEngine::message(const QString &text, MsgIcon icon, const QString &title)
+void PracticeEngine::message(const QString &text, desktop::Icon icon, const QString &title)
 {
-    m_ports.messages->showMessage(text, icon, title);
+    m_ports.prompts->message(icon, title, text);
 }
 
 QStringView PracticeEngine::txtCompare() const
@@ -147,7 +147,7 @@ void PracticeEngine::begin()
     }
     if (m_standard.isEmpty()) {
         d.txtChar.clear();
-        message(QStringLiteral("请选择文章或领卷后开始测试!"), MsgIcon::Information);
+        message(QStringLiteral("请选择文章或领卷后开始测试!"), desktop::Icon::Information);
         return;
     }
     if (m_timeLimit == 64) {
@@ -170,7 +170,7 @@ void PracticeEngine::begin()
         // The clock starts only once the box is closed.
         message(QStringLiteral("您的测试时间是") + QString::number(m_timeLimit) +
                     QStringLiteral("分钟。按Enter键开始测试。"),
-                MsgIcon::Information);
+                desktop::Icon::Information);
         setTimer(Timer::Clock, true);
         c.inputLocked = false;
         c.inputEnabled = true;
@@ -229,30 +229,31 @@ void PracticeEngine::StopExam()
 
     if (!scoring::isValidRate(d.txtRate)) {
         d.txtScore = QStringLiteral("0分");
-        message(QStringLiteral("测试正确率低于50%，此次成绩无效。\r\n请认真考试。"), MsgIcon::Error);
+        message(QStringLiteral("测试正确率低于50%，此次成绩无效。\r\n请认真考试。"), desktop::Icon::Error);
     }
     if (m_lanExam) {
         // A broken connection must not cost the candidate the result: say so,
         // then show and store it as usual.
-        QString error;
-        if (!m_ports.results->sendScore(scoreMessage(), &error))
+        QString error = QStringLiteral("没有与服务端的连接。");
+        if (!m_ports.scores || !m_ports.scores->sendScore(scoreReport(), &error))
             message(QStringLiteral("与服务端的连接中断，成绩未能上传到服务端。请关闭后重新打开本软件，"
                                    "并确认网络配置正确。\r\n") +
                         error,
-                    MsgIcon::Error, QStringLiteral("Quillmoor"));
+                    desktop::Icon::Error, QStringLiteral("Quillmoor"));
     }
     m_ports.window->processEvents();
-    m_ports.results->showResult(resultView());
+    m_ports.window->showResult(resultView());
     c.inputLocked = true;
     c.mnUser = true;
-    m_ports.results->storeRecord(record());
+    if (m_ports.records)
+        m_ports.records->storeRecord(record());
 }
 
 void PracticeEngine::setTime()
 {
     if (clockRunning()) {
         setTimer(Timer::Clock, false);
-        message(QStringLiteral("测试中不可重设时间！"), MsgIcon::Warning);
+        message(QStringLiteral("测试中不可重设时间！"), desktop::Icon::Warning);
         setTimer(Timer::Clock, true);
         return;
     }
@@ -302,7 +303,7 @@ bool PracticeEngine::loadLocalArticle(const QString &fileName)
     const auto bytes = articletext::readArticleFile(fileName);
     if (!bytes) {
         m_ports.window->setBusyCursor(false);
-        message(QStringLiteral("无法读取文章“") + fileName + QStringLiteral("”。"), MsgIcon::Error);
+        message(QStringLiteral("无法读取文章“") + fileName + QStringLiteral("”。"), desktop::Icon::Error);
         return false;
     }
     QString joined = articletext::joinLines(*bytes);
@@ -364,7 +365,7 @@ bool PracticeEngine::loadExamPaper(const QString &buffer)
 {
     const auto paper = lanmsg::readPaper(buffer);
     if (!paper) {
-        message(QStringLiteral("服务端还没有准备好，请稍候！"), MsgIcon::None);
+        message(QStringLiteral("服务端还没有准备好，请稍候！"), desktop::Icon::None);
         return false;
     }
     loadExamPaper(*paper);
@@ -528,7 +529,7 @@ void PracticeEngine::processChange()
         return;
     }
     if (n != 0 && total == 0) {
-        message(QStringLiteral("请选择好文章后，按开始按钮进行测试。"), MsgIcon::Warning);
+        message(QStringLiteral("请选择好文章后，按开始按钮进行测试。"), desktop::Icon::Warning);
         clearInput();
         return;
     }
@@ -621,13 +622,18 @@ ResultView PracticeEngine::resultView() const
             scoring::rankHint(m_articleSource, m_normalEnd)};
 }
 
-QString PracticeEngine::scoreMessage() const
+lanmsg::Score PracticeEngine::scoreReport() const
 {
     const Display &d = m_display;
-    return lanmsg::buildScore(m_testKind, m_admission, m_candidate, d.txtRealTime,
-                              withoutLeadingBlanks(d.txtRight), withoutLeadingBlanks(d.txtWrong),
-                              withoutLeadingBlanks(d.txtRate), QString::number(m_speed),
-                              scoring::shortest(m_score));
+    return {m_testKind,
+            m_admission,
+            m_candidate,
+            d.txtRealTime,
+            withoutLeadingBlanks(d.txtRight),
+            withoutLeadingBlanks(d.txtWrong),
+            withoutLeadingBlanks(d.txtRate),
+            QString::number(m_speed),
+            scoring::shortest(m_score)};
 }
 
 TestRecord PracticeEngine::record() const

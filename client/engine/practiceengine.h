@@ -155,8 +155,8 @@ class PracticeEngine
 
     // frmScore's texts (also shown modelessly on a click on txtRealTime).
     ResultView resultView() const;
-    // The SCORE message StopExam sends in LAN exam mode.
-    QString scoreMessage() const;
+    // The result StopExam sends in LAN exam mode.
+    lanmsg::Score scoreReport() const;
     TestRecord record() const;
 
     // frmTime's "确定": the number box as a time limit (below 1 becomes 10).
@@ -165,7 +165,7 @@ class PracticeEngine
   private:
     bool inForce(const QString &word, const char *value) const;
     void setTimer(Timer t, bool on);
-    void message(const QString &text, MsgIcon icon, const QString &title = QString::fromLatin1(kTitle));
+    void message(const QString &text, desktop::Icon icon, const QString &title = QString::fromLatin1(kTitle));
     void processChange();
     void clearInput();
     void setCompareFrom(qsizetype offset);

@@ -169,9 +169,9 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
         if (m_table->login(f[0], f[1], now(), c.ip, m_paper->multiWord()))
             ++m_online;
         emit panel1Changed(panel1Text());
-        sendText(c, lanmsg::buildLoginOk(QString::fromLatin1(lanmsg::kVersion),
+        sendText(c, lanmsg::build(lanmsg::LoginOk{QString::fromLatin1(lanmsg::kVersion),
                                          lanmsg::loginGreeting(f[2], QString::fromLatin1(lanmsg::kVersion)),
-                                         m_paper->paperWords()));
+                                         m_paper->paperWords()}));
         emit logLine(QStringLiteral("login %1 %2 %3").arg(f[0], f[1], c.ip));
     } else if (m.keyword == QLatin1String("GETPAPER")) {
         // A new request restarts this connection's transfer from the header.

@@ -214,7 +214,7 @@ TEST_F(Settings, UnknownFontIsRefusedAndNeverWritten)
     emit w->cmbFont1->textActivated(QStringLiteral("No Such Font"));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("无效字体名。"));
-    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
     EXPECT_EQ(w->lblChar1->font().family(), shownBefore);
     EXPECT_EQ(w->cmbFont1->currentText(), QStringLiteral("No Such Font")); // the list keeps the text
     w->cmdOK->click();
@@ -250,8 +250,8 @@ TEST_F(Settings, LookUpPageFindsTheCodesOfTheFirstCharacter)
 class Admin : public ProgramFolder
 {
   protected:
-    struct Clock : shell::ClockPort {
-        QDateTime now() override { return QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3)); }
+    struct Clock : FakeClock {
+        Clock() { at = QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3)); }
     } clock;
     shell::Session session;
 };
@@ -353,7 +353,7 @@ TEST_F(Records, UnreadableTableIsReportedNotShownAsEmptySuccess)
 {
     frmRecord w(u("没有这个用户"), prompts);
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
     w.cmdDelete->click(); // nothing to delete, nothing breaks
     EXPECT_EQ(prompts.shown.size(), 1);
 }

@@ -4,10 +4,10 @@
 
 #include "support/programfolder_fixture.h"
 #include "support/pump.h"
+#include "support/fakeclock.h"
 #include "support/fakeprompts.h"
 #include "support/qtprint.h"
 
-#include "client/shell/windows/ClientPrompts.h"
 #include "common/ini.h"
 #include "common/programfolder.h"
 

@@ -191,7 +191,7 @@ TEST_F(LoginWindow, BlankNameIsRefusedAndTheWindowStays)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("请输入用户名!"));
     EXPECT_EQ(prompts.shown[0].title, u("错误"));
-    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
     EXPECT_FALSE(localUser.has_value());
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(users().isEmpty());
@@ -209,7 +209,7 @@ TEST_F(LoginWindow, ReloginDeletesTheSelectedUserOnlyAfterYes)
 
     clickRow(1);
     EXPECT_TRUE(w->cmdDelete->isEnabled());
-    prompts.answers = {false, true};
+    prompts.yesNo = {false, true};
     w->cmdDelete->click();
     EXPECT_EQ(users(), (QStringList{u("tom"), u("amy")}));
     EXPECT_EQ(listed(), (QStringList{u("tom"), u("amy")}));
@@ -217,7 +217,7 @@ TEST_F(LoginWindow, ReloginDeletesTheSelectedUserOnlyAfterYes)
     w->cmdDelete->click();
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].text, u("用户删除后不可恢复!\r\n真的要删除用户amy吗？"));
-    EXPECT_EQ(prompts.shown[1].icon, ClientPrompts::Icon::Question);
+    EXPECT_EQ(prompts.shown[1].icon, desktop::Icon::Question);
     EXPECT_EQ(users(), QStringList{u("tom")});
     EXPECT_EQ(listed(), QStringList{u("tom")});
     EXPECT_EQ(w->txtNewName->text(), QString());
@@ -277,7 +277,7 @@ TEST_F(LoginWindow, LoadFillsTheServerBoxesFromTheOptionFileUnlessTheDatabaseIsU
         if (c.brokenDatabase) {
             ASSERT_EQ(prompts.shown.size(), 1);
             EXPECT_TRUE(prompts.shown[0].text.contains(u("数据库Veda.db被移走或损坏，无法使用记录功能！")));
-            EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+            EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
         } else {
             EXPECT_TRUE(prompts.shown.isEmpty());
         }
@@ -399,16 +399,16 @@ TEST_F(LoginWindow, ConfirmRefusesABadAddressOrAMissingCandidate)
     struct Case {
         QString ip, port, id, name;
         QString message, title;
-        ClientPrompts::Icon icon;
+        desktop::Icon icon;
     };
     const Case cases[] = {
-        {"", "5000", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve", ClientPrompts::Icon::None},
+        {"", "5000", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve", desktop::Icon::None},
         {"127.0.0.1", "0", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve",
-         ClientPrompts::Icon::None},
+         desktop::Icon::None},
         {"127.0.0.1", "abc", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve",
-         ClientPrompts::Icon::None},
-        {"127.0.0.1", "5000", " ", u("甲"), u("请输入准考证号!"), u("错误"), ClientPrompts::Icon::Error},
-        {"127.0.0.1", "5000", "A01", " ", u("请输入考生姓名!"), u("错误"), ClientPrompts::Icon::Error},
+         desktop::Icon::None},
+        {"127.0.0.1", "5000", " ", u("甲"), u("请输入准考证号!"), u("错误"), desktop::Icon::Error},
+        {"127.0.0.1", "5000", "A01", " ", u("请输入考生姓名!"), u("错误"), desktop::Icon::Error},
     };
     make();
     w->optModeClick(1);
@@ -517,7 +517,7 @@ TEST_F(LanLogin_, GivesUpAfterFifteenTicksWhenNobodyListens)
     const qint64 waited = clock.elapsed();
     EXPECT_GE(waited, 1300); // 15 ticks of 100 ms, not the first refused connect
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Error);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Quillmoor"));
     EXPECT_TRUE(prompts.shown[0].text.startsWith(u("在127.0.0.1:%1未能发现服务端。").arg(deadPort)))
         << prompts.shown[0].text.toStdString();

@@ -7,7 +7,6 @@
 #include "client/shell/core/inputmethods.h"
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
-#include "client/shell/windows/ClientPrompts.h"
 #include "client/shell/windows/frmAdmin.h"
 #include "client/shell/windows/frmLogin.h"
 #include "client/shell/windows/frmName.h"
@@ -26,15 +25,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "support/quietprompts.h"
+
 #include <cstdio>
 
 namespace
 {
 
-struct QuietPrompts : ClientPrompts {
-    void message(QWidget *, Icon, const QString &, const QString &) override {}
-    bool askYesNo(QWidget *, Icon, const QString &, const QString &) override { return true; }
-};
 
 struct TwoLayouts : shell::InputMethods {
     QList<shell::InputLayout> layouts() override
@@ -132,7 +129,7 @@ int main(int argc, char **argv)
     }
     {
         QSettings registry(home.filePath(QStringLiteral("registry.ini")), QSettings::IniFormat);
-        shell::SystemClock clock;
+        desktop::SystemClock clock;
         frmAdmin w(session, prompts, clock, registry);
         save(&w, out, "admin.png");
         w.txtPassword->setText(QStringLiteral("kilnpod"));

@@ -18,7 +18,7 @@
 namespace
 {
 
-using engine::MsgIcon;
+using MsgIcon = desktop::Icon;
 using engine::PracticeEngine;
 using engine::PracticeOptions;
 using engine::Timer;
@@ -144,7 +144,7 @@ TEST_F(Engine, StartCountsDownAndEndsAtTimeOut)
     const engine::TestRecord r = desk.records.last();
     EXPECT_EQ(QStringList({r.elapsed, r.score, r.speed, r.right, r.wrong, r.rate, r.article}),
               QStringList({u("10分00秒"), u("0.2分"), u("0字/分钟"), u("2"), u("0"), u("100%"), u("测试")}));
-    EXPECT_EQ(eng->endDate(), desk.clockNow);
+    EXPECT_EQ(eng->endDate(), desk.clock.at);
     EXPECT_EQ(d().beginCaption, u("开始测试(&B)"));
     EXPECT_FALSE(d().pauseVisible);
     EXPECT_TRUE(c().inputLocked);
@@ -436,7 +436,7 @@ TEST_F(Engine, RandomStartAndInternetArticles)
     opts.filestart = 1;
     apply();
     const QString article = hanzi(1000);
-    desk.randoms = {0.25};
+    desk.clock.randoms = {0.25};
     load(article);
     EXPECT_EQ(eng->standardText(), article.right(625) + u("全文结束。"));
     EXPECT_EQ(d().txtSum, u("630"));
@@ -638,7 +638,7 @@ TEST_F(Engine, FromRandNoBackspaceAndNoCheckCode)
     examLogin();
     const lanmsg::PaperWords w{u("NOLOCK"),   u("NOSEL"),       u("ALLOWPAUSE"),
                                u("FROMRAND"), u("NOBACKSPACE"), u("NOCHECKCODE")};
-    desk.randoms = {0.5};
+    desk.clock.randoms = {0.5};
     ASSERT_TRUE(eng->loadExamPaper(paper("10", w, "一二三四五六七八九十")));
     EXPECT_EQ(eng->standardText(), u("四五六七八九十全文结束。"));
     EXPECT_EQ(d().txtSum, u("10"));

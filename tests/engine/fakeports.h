@@ -3,11 +3,12 @@
 // what the engine asked of the desktop and when.
 
 #include "client/engine/ports.h"
+#include "support/fakeclock.h"
+#include "support/fakeprompts.h"
 
 #include <QDateTime>
 #include <QStringList>
 
-#include <deque>
 #include <optional>
 
 namespace enginetest
@@ -28,35 +29,37 @@ inline QString timerName(engine::Timer t)
     return {};
 }
 
-class FakeDesktop : public engine::MessagePort,
-                    public engine::ResultPort,
+class FakeDesktop : public engine::WindowPort,
                     public engine::SoundPort,
-                    public engine::WindowPort,
-                    public engine::ClockPort
+                    public engine::RecordSink,
+                    public engine::ScoreSender
 {
   public:
     QStringList log;
-    struct Message {
-        QString text;
-        engine::MsgIcon icon;
-        QString title;
-    };
-    QList<Message> messages;
+    FakePrompts prompts;
+    FakeClock clock;
+    QList<FakePrompts::Shown> &messages = prompts.shown;
     QList<engine::ResultView> results;
     QList<engine::TestRecord> records;
-    QStringList sent;
+    QStringList sent; // as the wire carries them
     bool sendFails = false;
-    std::deque<double> randoms;
     std::optional<QString> timeAnswer;
-    QDateTime clockNow = QDateTime(QDate(2026, 12, 12), QTime(9, 5, 3));
 
-    engine::Ports ports() { return {this, this, this, this, this}; }
+    FakeDesktop() { prompts.log = &log; }
+    FakeDesktop(const FakeDesktop &) = delete;
 
-    void showMessage(const QString &text, engine::MsgIcon icon, const QString &title) override
+    engine::Ports ports()
     {
-        messages.append({text, icon, title});
-        log << QStringLiteral("message ") + text;
+        engine::Ports p;
+        p.prompts = &prompts;
+        p.window = this;
+        p.sounds = this;
+        p.clock = &clock;
+        p.records = this;
+        p.scores = this;
+        return p;
     }
+
     void showResult(const engine::ResultView &r) override
     {
         results.append(r);
@@ -67,9 +70,9 @@ class FakeDesktop : public engine::MessagePort,
         records.append(r);
         log << QStringLiteral("record");
     }
-    bool sendScore(const QString &message, QString *error) override
+    bool sendScore(const lanmsg::Score &score, QString *error) override
     {
-        sent << message;
+        sent << lanmsg::build(score);
         log << QStringLiteral("send");
         if (sendFails)
             *error = QStringLiteral("连接已断开");
@@ -101,16 +104,6 @@ class FakeDesktop : public engine::MessagePort,
         log << QStringLiteral("time dialog ") + initial;
         return timeAnswer;
     }
-    QDateTime now() override { return clockNow; }
-    double random() override
-    {
-        if (randoms.empty())
-            return 0.0;
-        const double r = randoms.front();
-        randoms.pop_front();
-        return r;
-    }
-
     // The log entries starting with prefix, in order.
     QStringList only(const QString &prefix) const
     {

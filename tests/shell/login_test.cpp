@@ -204,6 +204,7 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     // The database refuses: the message, the list unchanged.
     login.userClicked(0);
     ASSERT_TRUE(store.deleteUser(u("tom")));
+    prompts.yesNo = {true};
     login.deleteSelected();
     EXPECT_TRUE(prompts.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
     EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));

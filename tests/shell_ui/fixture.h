@@ -3,6 +3,7 @@
 // Zuve.db and a fake for the message boxes. Modal dialogs are answered
 // through qApp->activeModalWidget().
 
+#include "support/fakeclock.h"
 #include "support/fakeprompts.h"
 #include "support/programfolder_fixture.h"
 #include "support/pump.h"
@@ -12,7 +13,6 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/ports.h"
 #include "client/shell/core/userstore.h"
-#include "client/shell/windows/ClientPrompts.h"
 #include "client/shell/windows/frmMain.h"
 #include "common/gbk.h"
 #include "common/programfolder.h"
@@ -39,9 +39,18 @@ inline QString u(const char *utf8)
 
 using ::FakePrompts;
 
-struct FixedClock : shell::ClockPort {
-    QDateTime at = QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3));
-    QDateTime now() override { return at; }
+struct FixedClock : FakeClock {
+    FixedClock() { at = QDateTime(QDate(2026, 3, 9), QTime(9, 5, 3)); }
+};
+
+// The exam connection's end of a finished LAN test: the wire texts sent.
+struct SentScores : engine::ScoreSender {
+    QStringList sent;
+    bool sendScore(const lanmsg::Score &score, QString *) override
+    {
+        sent << lanmsg::build(score);
+        return true;
+    }
 };
 
 
@@ -98,7 +107,8 @@ class MainWindow : public ProgramFolder
         ASSERT_TRUE(store.ensureUser(session.currentUser));
         frmMain::Services services;
         services.prompts = &prompts;
-        services.records = &store;
+        services.records = &records;
+        services.scores = &scores;
         services.clock = &clock;
         w = std::make_unique<frmMain>(session, services);
         // The other windows' menu items act once something listens.
@@ -129,6 +139,8 @@ class MainWindow : public ProgramFolder
     shell::UserStore store;
     FakePrompts prompts;
     FixedClock clock;
+    shell::RecordStoreSink records{session, store, prompts, clock};
+    SentScores scores;
     std::unique_ptr<frmMain> w;
     int userRequests = 0;
     int recordRequests = 0;

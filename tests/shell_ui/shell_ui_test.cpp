@@ -6,7 +6,6 @@
 #include "client/shell/windows/ClickLabel.h"
 #include "client/shell/windows/CompareLine.h"
 #include "client/shell/windows/InputBox.h"
-#include "client/shell/windows/ShellPorts.h"
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmSplash.h"
@@ -99,7 +98,7 @@ TEST_F(MainWindow, F2StartsAfterTheTimeMessageAndTheClockTicksInTheBoxes)
     begin();
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.last().text, u("您的测试时间是10分钟。按Enter键开始测试。"));
-    EXPECT_EQ(prompts.shown.last().icon, ClientPrompts::Icon::Information);
+    EXPECT_EQ(prompts.shown.last().icon, desktop::Icon::Information);
     EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
     EXPECT_FALSE(w->txtInput->isReadOnly());
     EXPECT_TRUE(w->txtInput->hasFocus());
@@ -373,7 +372,10 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
 TEST_F(MainWindow, ShortcutsStillWorkAfterEachDialogTheWindowOpens)
 {
     w->hide();
-    frmMain desk(session, frmMain::Services{nullptr, &store, nullptr, &clock});
+    frmMain::Services real;
+    real.records = &records;
+    real.clock = &clock;
+    frmMain desk(session, real);
     desk.show();
     desk.activateWindow();
     ASSERT_TRUE(pumpUntil([&desk] { return QApplication::activeWindow() == &desk; }));
@@ -440,7 +442,9 @@ TEST_F(MainWindow, ShortcutsStillWorkAfterEachDialogTheWindowOpens)
 TEST_F(MainWindow, ItemsOfOtherWindowsActOnlyWhenSomethingListens)
 {
     shell::Session alone;
-    frmMain bare(alone, frmMain::Services{&prompts, nullptr, nullptr, nullptr});
+    frmMain::Services onlyPrompts;
+    onlyPrompts.prompts = &prompts;
+    frmMain bare(alone, onlyPrompts);
     EXPECT_FALSE(bare.mnView->isEnabled());
     EXPECT_FALSE(bare.mnsetting->isEnabled());
     EXPECT_FALSE(bare.mnhelptheme->isEnabled());
@@ -474,7 +478,7 @@ TEST_F(MainWindow, InternalPaperOutsideALanExamOnlySaysSo)
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("此功能只在内网模式下可用。"));
     EXPECT_EQ(prompts.shown[0].title, u("信息"));
-    EXPECT_EQ(prompts.shown[0].icon, ClientPrompts::Icon::Information);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Information);
 }
 
 TEST_F(MainWindow, SetTimeThroughTheDialogSetsTheClockBoxes)
@@ -590,13 +594,9 @@ TEST_F(MainWindow, ClosingDuringATestStoresItAsStopDoes)
 
 TEST_F(MainWindow, LanExamTakesPapersAndSaysGoodbyeAfterTheLastResult)
 {
-    QStringList sent;
-    w->setScoreSender([&](const QString &m, QString *) {
-        sent << m;
-        return true;
-    });
+    const QStringList &sent = scores.sent;
     int goodbyes = 0;
-    w->setGoodbye([&] {
+    QObject::connect(w.get(), &frmMain::examGoodbyeDue, [&] {
         EXPECT_EQ(sent.size(), 1); // the running test's result went first
         ++goodbyes;
     });
@@ -716,8 +716,7 @@ TEST_F(ArticleChooser, DailyLimitCountsOnlyArticlesReallyOpened)
     writeFile(file(u("Files/春晓.txt")), "x");
     WriteIniText(u("CNT"), u("exam"), u("1"), u("options.cfg"));
     FixedClock clock;
-    PromptsMessagePort messages(prompts, nullptr);
-    shell::DailyLimit limit(messages, clock);
+    shell::DailyLimit limit(prompts, clock);
 
     auto press = [&](bool select) {
         frmFile chooser(prompts);

@@ -3,7 +3,6 @@
 // Runs on a copy of the built program folder, so the real articles, code
 // lists and options are used and nothing in the build is changed.
 #include "client/shell/core/login.h"
-#include "client/shell/windows/ClientPrompts.h"
 #include "client/shell/windows/InputBox.h"
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmMain.h"
@@ -23,15 +22,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "support/quietprompts.h"
+
 #include <cstdio>
 
 namespace
 {
 
-struct QuietPrompts : ClientPrompts {
-    void message(QWidget *, Icon, const QString &, const QString &) override {}
-    bool askYesNo(QWidget *, Icon, const QString &, const QString &) override { return true; }
-};
 
 void save(QWidget *w, const QString &folder, const char *name)
 {

@@ -108,7 +108,7 @@ ExamClient::ConfirmResult ExamClient::confirm(const QString &serverIp, const QSt
 void ExamClient::onConnected()
 {
     QString ignored;
-    send(lanmsg::buildLogin(m_admission, m_name, QString::fromLatin1(lanmsg::kVersion)), &ignored);
+    send(lanmsg::build(lanmsg::Login{m_admission, m_name, QString::fromLatin1(lanmsg::kVersion), {}}), &ignored);
 }
 
 ExamClient::TickResult ExamClient::loginTick()
@@ -236,8 +236,8 @@ bool ExamClient::reportScore(const QString &testKind, const QString &elapsed, co
             t.remove(0, 1);
         return t;
     };
-    const bool ok = send(lanmsg::buildScore(testKind, m_admission, m_name, elapsed, bare(right), bare(wrong),
-                                            bare(rate), speed, score),
+    const bool ok = send(lanmsg::build(lanmsg::Score{testKind, m_admission, m_name, elapsed, bare(right), bare(wrong),
+                                                      bare(rate), speed, score}),
                          error);
     if (ok)
         m_socket.flush();
@@ -254,7 +254,7 @@ bool ExamClient::sendMessage(const QString &message, QString *error)
 
 bool ExamClient::goodbye(QString *error)
 {
-    const bool ok = send(lanmsg::buildQuit(m_admission), error);
+    const bool ok = send(lanmsg::build(lanmsg::Quit{m_admission}), error);
     if (ok) {
         m_socket.flush();
         m_socket.disconnectFromHost();

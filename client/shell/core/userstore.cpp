@@ -1,5 +1,6 @@
 #include "client/shell/core/userstore.h"
 
+#include "client/shell/core/login.h"
 #include "client/shell/core/ports.h"
 #include "common/programfolder.h"
 
@@ -240,6 +241,12 @@ bool RecordViewer::deleteRow(int row)
     }
     q.finish();
     return refresh();
+}
+
+void RecordStoreSink::storeRecord(const engine::TestRecord &record)
+{
+    if (!m_store.appendRecord(m_session.currentUser, record, m_clock.now()))
+        m_prompts.message(desktop::Icon::None, appTitle(), m_store.lastError());
 }
 
 } // namespace shell

@@ -9,6 +9,10 @@
 // identifier and record values only as bound parameters, so no name or cell
 // text can change what a statement does.
 
+#include "client/engine/ports.h"
+#include "common/clock.h"
+#include "common/prompts.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
@@ -23,15 +27,8 @@ namespace shell
 {
 
 // The texts of one finished test as the practice window shows them.
-struct RecordTexts {
-    QString elapsed; // 测试时间, e.g. "2分30秒"
-    QString score;   // 成绩, e.g. "36分"
-    QString speed;   // 速度
-    QString right;   // 正确
-    QString wrong;   // 错误
-    QString rate;    // 正确率
-    QString article; // 测试文章 (status panel 4)
-};
+// One record row's texts: the practice engine's finished test.
+using RecordTexts = engine::TestRecord;
 
 // Columns of a user table, in table order.
 inline constexpr std::array<const char16_t *, 8> kRecordColumns = {
@@ -117,6 +114,26 @@ class RecordViewer
     std::unique_ptr<DbConnection> m_conn;
     std::unique_ptr<QSqlQueryModel> m_model;
     QString m_error;
+};
+
+struct Session;
+
+// Where a finished test goes: a row in the current user's table. A failure is
+// said in a box, so a lost record never goes unnoticed.
+class RecordStoreSink : public engine::RecordSink
+{
+  public:
+    RecordStoreSink(const Session &session, UserStore &store, desktop::Prompts &prompts, desktop::Clock &clock)
+        : m_session(session), m_store(store), m_prompts(prompts), m_clock(clock)
+    {
+    }
+    void storeRecord(const engine::TestRecord &record) override;
+
+  private:
+    const Session &m_session;
+    UserStore &m_store;
+    desktop::Prompts &m_prompts;
+    desktop::Clock &m_clock;
 };
 
 } // namespace shell

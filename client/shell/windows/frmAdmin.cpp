@@ -1,6 +1,5 @@
 #include "client/shell/windows/frmAdmin.h"
 
-#include "client/shell/windows/ShellPorts.h"
 #include "client/shell/windows/Twips.h"
 
 #include <QCheckBox>
@@ -13,13 +12,12 @@
 
 using twips::px;
 
-frmAdmin::frmAdmin(shell::Session &session, ClientPrompts &prompts, shell::ClockPort &clock,
+frmAdmin::frmAdmin(shell::Session &session, desktop::Prompts &prompts, desktop::Clock &clock,
                    QSettings &registry, QWidget *parent)
     : QDialog(parent), txtPassword(new QLineEdit(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
       picExam(new QFrame(this)), chkExam(new QCheckBox(shell::AdminDialog::checkText(), picExam)),
       cmdOK2(new QPushButton(QStringLiteral("确定"), picExam)),
-      m_messages(std::make_unique<PromptsMessagePort>(prompts, this)),
-      m_dialog(session, *m_messages, clock, registry)
+      m_dialog(session, prompts, clock, registry)
 {
     setWindowTitle(shell::AdminDialog::caption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -78,7 +76,7 @@ void frmAdmin::cmdOK2Click()
     accept();
 }
 
-AdminLoginPort::AdminLoginPort(shell::Session &session, ClientPrompts &prompts, QWidget *parent)
+AdminLoginPort::AdminLoginPort(shell::Session &session, desktop::Prompts &prompts, QWidget *parent)
     : m_session(session), m_prompts(prompts), m_parent(parent)
 {
 }

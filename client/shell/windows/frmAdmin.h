@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class ClientPrompts;
-class PromptsMessagePort;
 class QCheckBox;
 class QFrame;
 class QLineEdit;
@@ -24,7 +22,7 @@ class frmAdmin : public QDialog
     static constexpr int kPanelLeftTwips = 50;
 
     // registry: where exammode is read (AdminDialog::registrySettings() on the desktop).
-    frmAdmin(shell::Session &session, ClientPrompts &prompts, shell::ClockPort &clock, QSettings &registry,
+    frmAdmin(shell::Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry,
              QWidget *parent = nullptr);
     ~frmAdmin() override;
 
@@ -38,7 +36,6 @@ class frmAdmin : public QDialog
     void cmdOK2Click();
 
   private:
-    std::unique_ptr<PromptsMessagePort> m_messages;
     shell::AdminDialog m_dialog;
 };
 
@@ -46,12 +43,12 @@ class frmAdmin : public QDialog
 class AdminLoginPort : public shell::LoginPort
 {
   public:
-    AdminLoginPort(shell::Session &session, ClientPrompts &prompts, QWidget *parent);
+    AdminLoginPort(shell::Session &session, desktop::Prompts &prompts, QWidget *parent);
     void openAdminDialog() override;
 
   private:
     shell::Session &m_session;
-    ClientPrompts &m_prompts;
+    desktop::Prompts &m_prompts;
     QWidget *m_parent;
-    shell::SystemClock m_clock;
+    desktop::SystemClock m_clock;
 };

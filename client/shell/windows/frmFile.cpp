@@ -1,6 +1,5 @@
 #include "client/shell/windows/frmFile.h"
 
-#include "client/shell/windows/ClientPrompts.h"
 #include "common/programfolder.h"
 
 #include <QDir>
@@ -29,7 +28,7 @@ QString filesFolder()
 
 } // namespace
 
-frmFile::frmFile(ClientPrompts &prompts, QWidget *parent)
+frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     : QDialog(parent), optList{new QRadioButton(QStringLiteral("本地文章"), this),
                                new QRadioButton(QStringLiteral("互联网文章"), this)},
       lvLocal(new QTreeWidget(this)), lblNote(new QLabel(localNote(), this)),
@@ -121,8 +120,7 @@ void frmFile::cmdOKClick()
         return;
     const QList<QTreeWidgetItem *> selected = lvLocal->selectedItems();
     if (selected.isEmpty()) {
-        m_prompts.message(this, ClientPrompts::Icon::None, QStringLiteral("Zuve"),
-                          QStringLiteral("请选择文章！"));
+        m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), QStringLiteral("请选择文章！"));
         return;
     }
     // Only an article that is really opened counts against the daily limit.

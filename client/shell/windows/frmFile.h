@@ -3,13 +3,14 @@
 // the program folder. The Internet list comes with the web service; its
 // option button is there but disabled.
 
+#include "common/prompts.h"
+
 #include <QDialog>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 
-class ClientPrompts;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -19,7 +20,7 @@ class frmFile : public QDialog
 {
     Q_OBJECT
   public:
-    explicit frmFile(ClientPrompts &prompts, QWidget *parent = nullptr);
+    explicit frmFile(desktop::Prompts &prompts, QWidget *parent = nullptr);
 
     static QString caption() { return QStringLiteral("选择文章"); }
     static QString localNote() { return QStringLiteral("本地文章目录是打字通目录下的Files文件夹"); }
@@ -48,7 +49,7 @@ class frmFile : public QDialog
     void cmdOKClick();
 
   private:
-    ClientPrompts &m_prompts;
+    desktop::Prompts &m_prompts;
     std::function<bool()> m_countArticle;
     QString m_fileName;
     int m_source = 0;

@@ -5,7 +5,6 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/BoxFilter.h"
-#include "client/shell/windows/ShellPorts.h"
 #include "client/shell/windows/Twips.h"
 #include "client/shell/windows/frmAdmin.h"
 #include "common/ini.h"
@@ -50,7 +49,7 @@ void fillLayouts(QComboBox *box, const shell::InputMethodChoice &choice)
 } // namespace
 
 frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient &exam,
-                   shell::InputMethodChoice &layouts, ClientPrompts &prompts, shell::LoginPort *admin,
+                   shell::InputMethodChoice &layouts, desktop::Prompts &prompts, shell::LoginPort *admin,
                    QWidget *parent)
     : QDialog(parent), optMode{new QRadioButton(QStringLiteral("标准模式"), this),
                                new QRadioButton(QStringLiteral("内网模式"), this)},
@@ -65,14 +64,13 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient 
       txtSvrIP(new QLineEdit(QStringLiteral("127.0.0.1"), fraServer)),
       txtSvrPort(new QLineEdit(QStringLiteral("5000"), fraServer)),
       cmdSave(new QPushButton(QStringLiteral("保存配置"), fraServer)), tmrSucceedorNot(new QTimer(this)),
-      m_session(session), m_store(store), m_exam(exam), m_layouts(layouts), m_prompts(prompts),
-      m_messages(std::make_unique<PromptsMessagePort>(prompts, this))
+      m_session(session), m_store(store), m_exam(exam), m_layouts(layouts), m_prompts(prompts)
 {
     if (!admin) {
         m_ownAdmin = std::make_unique<AdminLoginPort>(session, prompts, this);
         admin = m_ownAdmin.get();
     }
-    m_local = std::make_unique<shell::LocalLogin>(session, store, *m_messages, *admin);
+    m_local = std::make_unique<shell::LocalLogin>(session, store, prompts, *admin);
 
     setWindowTitle(caption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -399,13 +397,12 @@ void frmLogin::cmdOkNetClick()
         txtNameNet->setText(ExamClient::withoutBlanks(txtNameNet->text()));
     }
     if (!r.started) {
-        m_prompts.message(this, r.title.isEmpty() ? ClientPrompts::Icon::None : ClientPrompts::Icon::Error,
-                          r.title.isEmpty() ? shell::appTitle() : r.title, r.message);
+        m_prompts.message(r.title.isEmpty() ? desktop::Icon::None : desktop::Icon::Error, r.title.isEmpty() ? shell::appTitle() : r.title, r.message);
         return;
     }
     if (tableFailed) {
         m_exam.socket().abort();
-        m_prompts.message(this, ClientPrompts::Icon::None, shell::appTitle(), tableError);
+        m_prompts.message(desktop::Icon::None, shell::appTitle(), tableError);
         return;
     }
     tmrSucceedorNot->start();
@@ -421,8 +418,7 @@ void frmLogin::tmrSucceedorNotTimer()
     const QString layoutText = cmbLayoutNet->currentText();
     m_layouts.remember(layoutText);
     if (result == ExamClient::TickResult::GaveUp) {
-        m_prompts.message(this, ClientPrompts::Icon::Error, QStringLiteral("Quillmoor"),
-                          m_exam.giveUpMessage());
+        m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"), m_exam.giveUpMessage());
         show();
         raise();
         activateWindow();

@@ -10,15 +10,15 @@
 
 #include "common/lanmsg.h"
 
+#include "common/prompts.h"
+
 #include <QDialog>
 #include <QPointer>
 
 #include <array>
 #include <memory>
 
-class ClientPrompts;
 class ExamClient;
-class PromptsMessagePort;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -65,7 +65,7 @@ class frmLogin : public QDialog
     // admin: opens frmAdmin for the name "admin"; the desktop's frmAdmin when null.
     // Everything passed in must outlive the window.
     frmLogin(shell::Session &session, shell::UserStore &store, ExamClient &exam,
-             shell::InputMethodChoice &layouts, ClientPrompts &prompts, shell::LoginPort *admin = nullptr,
+             shell::InputMethodChoice &layouts, desktop::Prompts &prompts, shell::LoginPort *admin = nullptr,
              QWidget *parent = nullptr);
     ~frmLogin() override;
 
@@ -137,8 +137,7 @@ class frmLogin : public QDialog
     shell::UserStore &m_store;
     ExamClient &m_exam;
     shell::InputMethodChoice &m_layouts;
-    ClientPrompts &m_prompts;
-    std::unique_ptr<PromptsMessagePort> m_messages;
+    desktop::Prompts &m_prompts;
     std::unique_ptr<shell::LoginPort> m_ownAdmin;
     std::unique_ptr<shell::LocalLogin> m_local;
     bool m_dbOk = false;

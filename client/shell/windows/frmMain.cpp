@@ -5,10 +5,9 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/ClickLabel.h"
-#include "client/shell/windows/ClientPrompts.h"
+#include "common/ui/widgetprompts.h"
 #include "client/shell/windows/CompareLine.h"
 #include "client/shell/windows/InputBox.h"
-#include "client/shell/windows/ShellPorts.h"
 #include "client/shell/windows/frmAuthor.h"
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
@@ -27,7 +26,6 @@
 #include <QMetaMethod>
 #include <QPainter>
 #include <QPixmap>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -113,21 +111,6 @@ QPixmap pausePicture()
     return pix;
 }
 
-ClientPrompts::Icon promptIcon(engine::MsgIcon icon)
-{
-    switch (icon) {
-    case engine::MsgIcon::Information:
-        return ClientPrompts::Icon::Information;
-    case engine::MsgIcon::Warning:
-        return ClientPrompts::Icon::Warning;
-    case engine::MsgIcon::Error:
-        return ClientPrompts::Icon::Error;
-    case engine::MsgIcon::None:
-        break;
-    }
-    return ClientPrompts::Icon::None;
-}
-
 const char *const kToolbarTexts[frmMain::kToolbarCount] = {
     "选择文章", "设置时间",           "开始/暂停 F2",   "终止考试", "选项设置",  "查看记录",
     "内网领卷", "提交成绩并查看排名", "关于青禾打字通", "在线升级", "导航/资讯", "退出"};
@@ -163,13 +146,19 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
     if (m_services.prompts) {
         m_prompts = m_services.prompts;
     } else {
-        m_ownPrompts = std::make_unique<DesktopClientPrompts>();
+        m_ownPrompts = std::make_unique<desktop::WidgetPrompts>(this);
         m_prompts = m_ownPrompts.get();
     }
-    m_shellMessages = std::make_unique<PromptsMessagePort>(*m_prompts, this);
+    m_enginePrompts = std::make_unique<desktop::PreludePrompts>(*m_prompts, [this] { refresh(); });
 
     setWindowTitle(caption());
-    const engine::Ports ports{this, this, &m_sounds, this, this};
+    engine::Ports ports;
+    ports.prompts = m_enginePrompts.get();
+    ports.window = this;
+    ports.sounds = &m_sounds;
+    ports.clock = m_services.clock ? m_services.clock : &m_systemClock;
+    ports.records = m_services.records;
+    ports.scores = m_services.scores;
     m_engine = std::make_unique<engine::PracticeEngine>(ports);
 
     buildMenus();
@@ -543,8 +532,7 @@ void frmMain::RequirePaper()
         emit paperRequested();
         return;
     }
-    m_prompts->message(this, ClientPrompts::Icon::Information, QStringLiteral("信息"),
-                       QStringLiteral("此功能只在内网模式下可用。"));
+    m_prompts->message(desktop::Icon::Information, QStringLiteral("信息"), QStringLiteral("此功能只在内网模式下可用。"));
 }
 
 // ---- commands
@@ -579,7 +567,7 @@ void frmMain::setTimeCommand()
 
 void frmMain::userCommand()
 {
-    if (!shell::userManagementAllowed(*m_shellMessages))
+    if (!shell::userManagementAllowed(*m_prompts))
         return;
     emit userManagementRequested();
 }
@@ -729,39 +717,12 @@ QString frmMain::statusText(int panel) const
 
 // ---- engine ports
 
-void frmMain::showMessage(const QString &text, engine::MsgIcon icon, const QString &title)
-{
-    refresh();
-    m_prompts->message(this, promptIcon(icon), title, text);
-}
-
 void frmMain::showResult(const engine::ResultView &result)
 {
     refresh();
     frmScore dialog(result, this);
     dialog.centreOnScreen();
     dialog.exec();
-}
-
-void frmMain::storeRecord(const engine::TestRecord &record)
-{
-    refresh();
-    if (!m_services.records)
-        return;
-    const shell::RecordTexts texts{record.elapsed, record.score, record.speed,  record.right,
-                                   record.wrong,   record.rate,  record.article};
-    if (!m_services.records->appendRecord(m_session.currentUser, texts, now()))
-        m_prompts->message(this, ClientPrompts::Icon::None, shell::appTitle(),
-                           m_services.records->lastError());
-}
-
-bool frmMain::sendScore(const QString &message, QString *error)
-{
-    if (m_sendScore)
-        return m_sendScore(message, error);
-    if (error)
-        *error = QStringLiteral("没有与服务端的连接。");
-    return false;
 }
 
 QTimer *frmMain::timerFor(engine::Timer timer) const
@@ -841,16 +802,6 @@ std::optional<QString> frmMain::askTime(const QString &initial)
     return dialog.Text1->text();
 }
 
-QDateTime frmMain::now()
-{
-    return m_services.clock ? m_services.clock->now() : QDateTime::currentDateTime();
-}
-
-double frmMain::random()
-{
-    return QRandomGenerator::global()->generateDouble();
-}
-
 // ---- window events
 
 void frmMain::activateTypingLayout()
@@ -923,10 +874,10 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_engine->stopForClose();
         refresh();
     }
-    if (m_session.lanExamMode && m_goodbye) {
+    if (m_session.lanExamMode) {
         hide();
         QCoreApplication::processEvents();
-        m_goodbye();
+        emit examGoodbyeDue();
     }
     event->accept();
 }

@@ -13,6 +13,8 @@
 #include "client/engine/ports.h"
 #include "client/engine/practiceengine.h"
 #include "client/engine/practiceoptions.h"
+#include "common/clock.h"
+#include "common/prompts.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -22,10 +24,8 @@
 #include <memory>
 
 class ClickLabel;
-class ClientPrompts;
 class CompareLine;
 class InputBox;
-class PromptsMessagePort;
 class QAction;
 class QFrame;
 class QLabel;
@@ -35,19 +35,13 @@ class QTimer;
 
 namespace shell
 {
-class ClockPort;
 class DailyLimit;
 class InputMethods;
-class UserStore;
 struct Session;
 } // namespace shell
 
 
-class frmMain : public QMainWindow,
-                private engine::MessagePort,
-                private engine::ResultPort,
-                private engine::WindowPort,
-                private engine::ClockPort
+class frmMain : public QMainWindow, private engine::WindowPort
 {
     Q_OBJECT
   public:
@@ -55,10 +49,11 @@ class frmMain : public QMainWindow,
     static constexpr int kToolbarCount = 12;
 
     struct Services {
-        ClientPrompts *prompts = nullptr;            // message boxes; the desktop's when null
-        shell::UserStore *records = nullptr;         // where finished tests go; none when null
+        desktop::Prompts *prompts = nullptr;         // message boxes; the desktop's when null
+        engine::RecordSink *records = nullptr;       // where finished tests go; none when null
+        engine::ScoreSender *scores = nullptr;       // a LAN exam's results; none when null
         shell::InputMethods *inputMethods = nullptr; // the typing layout; none when null
-        shell::ClockPort *clock = nullptr;           // "now"; the system clock when null
+        desktop::Clock *clock = nullptr;             // the system clock when null
     };
 
     // session: the client-wide state (current user, mode, typing layout); it
@@ -130,14 +125,6 @@ class frmMain : public QMainWindow,
     void setLanExam(bool on, const QString &admission = {}, const QString &name = {});
     // 内网领卷: outside a LAN exam only says so.
     void RequirePaper();
-    // The SCORE message in a LAN exam; false with the description when the
-    // connection is broken.
-    void setScoreSender(std::function<bool(const QString &message, QString *error)> send)
-    {
-        m_sendScore = std::move(send);
-    }
-    // The goodbye to the exam server when the window closes (LAN exam only).
-    void setGoodbye(std::function<void()> goodbye) { m_goodbye = std::move(goodbye); }
     // The exam client's paper, taken into the engine.
     void takePaper(const lanmsg::Paper &paper);
     // The exam lock's daily limit for the article chooser.
@@ -163,6 +150,9 @@ class frmMain : public QMainWindow,
     void recordsRequested();
     void helpRequested();
     void paperRequested(); // 内网领卷 in a LAN exam
+    // The window closes in a LAN exam, after a running test was ended: time
+    // for the goodbye to the exam server.
+    void examGoodbyeDue();
     // The window was hidden for the credits and shown again.
     void creditsClosed();
 
@@ -176,13 +166,8 @@ class frmMain : public QMainWindow,
     void disconnectNotify(const QMetaMethod &signal) override;
 
   private:
-    // engine::MessagePort
-    void showMessage(const QString &text, engine::MsgIcon icon, const QString &title) override;
-    // engine::ResultPort
-    void showResult(const engine::ResultView &result) override;
-    void storeRecord(const engine::TestRecord &record) override;
-    bool sendScore(const QString &message, QString *error) override;
     // engine::WindowPort
+    void showResult(const engine::ResultView &result) override;
     void setTimerEnabled(engine::Timer timer, bool enabled) override;
     void focusInput() override;
     void processEvents() override;
@@ -190,9 +175,6 @@ class frmMain : public QMainWindow,
     void showCredits() override;
     void openArticleChooser() override;
     std::optional<QString> askTime(const QString &initial) override;
-    // engine::ClockPort
-    QDateTime now() override;
-    double random() override;
 
     void buildMenus();
     void buildControls();
@@ -205,15 +187,15 @@ class frmMain : public QMainWindow,
 
     shell::Session &m_session;
     Services m_services;
-    std::unique_ptr<ClientPrompts> m_ownPrompts;
-    ClientPrompts *m_prompts = nullptr;
-    std::unique_ptr<PromptsMessagePort> m_shellMessages;
+    std::unique_ptr<desktop::Prompts> m_ownPrompts;
+    desktop::Prompts *m_prompts = nullptr;
+    // The engine's boxes show over refreshed controls.
+    std::unique_ptr<desktop::PreludePrompts> m_enginePrompts;
+    desktop::SystemClock m_systemClock;
     engine::SilentSounds m_sounds; // until the sound players come
     std::unique_ptr<engine::PracticeEngine> m_engine;
     engine::PracticeOptions m_options;
     QString m_bannerPath;
-    std::function<bool(const QString &, QString *)> m_sendScore;
-    std::function<void()> m_goodbye;
     shell::DailyLimit *m_dailyLimit = nullptr;
     std::array<quint32, engine::kCellCount> m_shownColour{};
     std::array<bool, engine::kCellCount> m_colourKnown{};

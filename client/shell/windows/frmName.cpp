@@ -1,7 +1,6 @@
 #include "client/shell/windows/frmName.h"
 
 #include "client/shell/windows/BoxFilter.h"
-#include "client/shell/windows/ShellPorts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-frmName::frmName(shell::Session &session, shell::UserStore &store, ClientPrompts &prompts, QWidget *parent)
+frmName::frmName(shell::Session &session, shell::UserStore &store, desktop::Prompts &prompts, QWidget *parent)
     : QDialog(parent), lblNote(new QLabel(shell::NameDialog::label(), this)), txtName(new QLineEdit(this)),
       cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      m_messages(std::make_unique<PromptsMessagePort>(prompts, this)), m_dialog(session, store, *m_messages)
+      m_dialog(session, store, prompts)
 {
     setWindowTitle(shell::NameDialog::caption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

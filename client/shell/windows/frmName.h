@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class ClientPrompts;
-class PromptsMessagePort;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +18,7 @@ class frmName : public QDialog
   public:
     // Accepted when the session holds the new name (mode "本地") and its
     // table exists; the caller then refreshes the status bar.
-    frmName(shell::Session &session, shell::UserStore &store, ClientPrompts &prompts,
+    frmName(shell::Session &session, shell::UserStore &store, desktop::Prompts &prompts,
             QWidget *parent = nullptr);
     ~frmName() override;
 
@@ -31,6 +29,5 @@ class frmName : public QDialog
     void cmdOKClick();
 
   private:
-    std::unique_ptr<PromptsMessagePort> m_messages;
     shell::NameDialog m_dialog;
 };

@@ -1,7 +1,6 @@
 #include "client/shell/windows/frmRecord.h"
 
 #include "client/shell/core/ports.h"
-#include "client/shell/windows/ClientPrompts.h"
 #include "client/shell/windows/Twips.h"
 
 #include <QHBoxLayout>
@@ -16,7 +15,7 @@
 
 using twips::px;
 
-frmRecord::frmRecord(const QString &user, ClientPrompts &prompts, QWidget *parent)
+frmRecord::frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *parent)
     : QDialog(parent), Db(new QTableView(this)), cmdDelete(new QPushButton(QStringLiteral("删除"), this)),
       cmdOK(new QPushButton(QStringLiteral("确定"), this)), m_prompts(prompts), m_viewer(user)
 {
@@ -42,7 +41,7 @@ frmRecord::frmRecord(const QString &user, ClientPrompts &prompts, QWidget *paren
     layout->addLayout(buttons);
 
     if (!m_viewer.open())
-        m_prompts.message(this, ClientPrompts::Icon::Error, shell::appTitle(), m_viewer.lastError());
+        m_prompts.message(desktop::Icon::Error, shell::appTitle(), m_viewer.lastError());
     if (m_viewer.model())
         Db->setModel(m_viewer.model());
     sizeColumns();
@@ -75,7 +74,7 @@ void frmRecord::cmdDeleteClick()
     if (row < 0)
         return;
     if (!m_viewer.deleteRow(row)) {
-        m_prompts.message(this, ClientPrompts::Icon::Error, shell::appTitle(), m_viewer.lastError());
+        m_prompts.message(desktop::Icon::Error, shell::appTitle(), m_viewer.lastError());
         return;
     }
     // The delete re-reads the table, which resets the grid's columns.

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 
-class ClientPrompts;
 class QPushButton;
 class QTableView;
 
@@ -16,7 +15,7 @@ class frmRecord : public QDialog
   public:
     // Opens the user's table; a table that cannot be read is reported and
     // the grid stays empty.
-    frmRecord(const QString &user, ClientPrompts &prompts, QWidget *parent = nullptr);
+    frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *parent = nullptr);
     ~frmRecord() override;
 
     QTableView *const Db;
@@ -28,6 +27,6 @@ class frmRecord : public QDialog
   private:
     void sizeColumns();
 
-    ClientPrompts &m_prompts;
+    desktop::Prompts &m_prompts;
     shell::RecordViewer m_viewer;
 };

@@ -1,7 +1,6 @@
 #include "client/shell/windows/frmSettings.h"
 
 #include "client/engine/codehint.h"
-#include "client/shell/windows/ShellPorts.h"
 #include "client/shell/windows/Twips.h"
 
 #include <QButtonGroup>
@@ -117,7 +116,7 @@ shell::SettingsPorts frmSettings::ports(frmSettings *self, shell::OptionsTargetP
         fonts = self->m_ownFonts.get();
     }
     shell::SettingsPorts p;
-    p.messages = self->m_messages.get();
+    p.prompts = &self->m_prompts;
     p.colours = colours;
     p.fonts = fonts;
     p.codes = &self->m_codes;
@@ -126,7 +125,7 @@ shell::SettingsPorts frmSettings::ports(frmSettings *self, shell::OptionsTargetP
     return p;
 }
 
-frmSettings::frmSettings(ClientPrompts &prompts, shell::OptionsTargetPort &target, QWidget *parent,
+frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent,
                          shell::ColourDialogPort *colours, shell::FontPort *fonts)
     : QDialog(parent), TabStrip1(new QTabWidget(this)),
       chkFileStart(new QCheckBox(QStringLiteral("随机选择起始点(&R)"))),
@@ -143,7 +142,7 @@ frmSettings::frmSettings(ClientPrompts &prompts, shell::OptionsTargetPort &targe
       cmdFind(new QPushButton(QStringLiteral("查询(&C)"))), lblFindChar(new QLabel), lblFindPY(new QLabel),
       lblFindWB(new QLabel), cmdDefault(new QPushButton(QStringLiteral("恢复默认(&D)"), this)),
       cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      m_messages(std::make_unique<PromptsMessagePort>(prompts, this)),
+      m_prompts(prompts),
       m_dialog(ports(this, target, colours, fonts))
 {
     setWindowTitle(SettingsDialog::caption());

@@ -12,8 +12,6 @@
 #include <functional>
 #include <memory>
 
-class ClientPrompts;
-class PromptsMessagePort;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -74,7 +72,7 @@ class frmSettings : public QDialog
 
     // target: runs ReadOption and SetOption after "确定" has written the file.
     // colours, fonts: the desktop's when null (tests pass fakes).
-    frmSettings(ClientPrompts &prompts, shell::OptionsTargetPort &target, QWidget *parent = nullptr,
+    frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent = nullptr,
                 shell::ColourDialogPort *colours = nullptr, shell::FontPort *fonts = nullptr);
     ~frmSettings() override;
 
@@ -138,7 +136,7 @@ class frmSettings : public QDialog
     static shell::SettingsPorts ports(frmSettings *self, shell::OptionsTargetPort &target,
                                       shell::ColourDialogPort *colours, shell::FontPort *fonts);
 
-    std::unique_ptr<PromptsMessagePort> m_messages;
+    desktop::Prompts &m_prompts;
     std::unique_ptr<shell::ColourDialogPort> m_ownColours;
     std::unique_ptr<shell::FontPort> m_ownFonts;
     CodeListLookup m_codes;

@@ -1,0 +1,84 @@
+#pragma once
+// Zuve as one object: the run's session, the user database, the exam client,
+// the desktop's prompts and clock, and the windows, wired once. main only
+// makes it and runs the event loop; tests make it with fakes for the desktop
+// and drive the same wiring a pupil meets.
+
+#include "client/engine/ports.h"
+#include "client/lan/core/examclient.h"
+#include "client/shell/core/examlock.h"
+#include "client/shell/core/inputmethods.h"
+#include "client/shell/core/login.h"
+#include "client/shell/core/userstore.h"
+#include "client/shell/windows/frmLogin.h"
+#include "common/clock.h"
+#include "common/prompts.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class frmMain;
+class frmSplash;
+
+// The exam connection as the engine's score sender.
+class ExamScoreSender : public engine::ScoreSender
+{
+  public:
+    explicit ExamScoreSender(ExamClient &exam) : m_exam(exam) {}
+    bool sendScore(const lanmsg::Score &score, QString *error) override;
+
+  private:
+    ExamClient &m_exam;
+};
+
+class ClientApp : public QObject
+{
+    Q_OBJECT
+  public:
+    // What a test puts in place of the desktop; the real one where null.
+    struct Desktop {
+        desktop::Prompts *prompts = nullptr;
+        desktop::Clock *clock = nullptr;
+        std::unique_ptr<shell::InputMethods> inputMethods;
+    };
+
+    ClientApp();
+    explicit ClientApp(Desktop desktop);
+    ~ClientApp() override;
+
+    // The splash window; its click opens the login window.
+    void start();
+    // The login window at start-up (not modal).
+    void showLogin();
+    // A finished login, local (no candidate) or LAN: the practice window,
+    // made at the first login, takes the user and the exam mode.
+    void enterPractice(const std::optional<LanLogin> &candidate);
+
+    shell::Session &session() { return m_session; }
+    shell::UserStore &store() { return m_store; }
+    ExamClient &exam() { return m_exam; }
+    frmMain *mainWindow() const { return m_window.get(); }
+    frmLogin *loginWindow() const { return m_login.get(); }
+
+  private:
+    frmMain &openMain();
+    void wireMain(frmMain &w);
+    void relogin();
+
+    shell::Session m_session;
+    shell::UserStore m_store;
+    std::unique_ptr<desktop::Prompts> m_ownPrompts;
+    desktop::Prompts &m_prompts;
+    desktop::SystemClock m_systemClock;
+    desktop::Clock &m_clock;
+    std::unique_ptr<shell::InputMethods> m_inputMethods;
+    shell::InputMethodChoice m_layouts;
+    shell::DailyLimit m_dailyLimit;
+    ExamClient m_exam;
+    shell::RecordStoreSink m_records;
+    ExamScoreSender m_scores;
+    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<frmLogin> m_login;
+};
