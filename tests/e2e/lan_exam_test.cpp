@@ -48,11 +48,11 @@ struct Candidate : enginetest::FakeDesktop {
         });
         QObject::connect(&client, &ExamClient::paperNotPrepared, [this](const QString &m) { notReady << m; });
     }
-    bool sendScore(const QString &message, QString *error) override
+    bool sendScore(const lanmsg::Score &score, QString *error) override
     {
-        sent << message;
+        sent << lanmsg::build(score);
         log << QStringLiteral("send");
-        return client.sendMessage(message, error);
+        return client.sendMessage(lanmsg::build(score), error);
     }
     // Logs in as the login window does: confirm, then the 100 ms ticks.
     ExamClient::TickResult login(quint16 port, const char *id, const char *name)
@@ -159,7 +159,7 @@ TEST_F(LanExam, EachRestrictionWordTakesEffectInTheEngine)
             setFlag(PaperConfig::Flag(i), false);
         setFlag(f.flag, true);
         Candidate c;
-        c.randoms = {0.5};
+        c.clock.randoms = {0.5};
         ASSERT_EQ(c.login(port(), "B02", "乙"), ExamClient::TickResult::LoggedIn);
         ASSERT_TRUE(c.fetchPaper());
         const auto &ctl = c.eng->controls();
