@@ -27,4 +27,9 @@ double leadingNumber(QStringView text, bool *found)
     return ok ? v : 0.0;
 }
 
+QString singleText(float value)
+{
+    return QString::number(double(value), 'g', 7);
+}
+
 } // namespace numtext

@@ -1,5 +1,7 @@
 #include "client/engine/practiceengine.h"
 
+#include "common/numtext.h"
+
 #include "client/engine/articletext.h"
 #include "client/engine/codehint.h"
 #include "client/engine/keyrewrite.h"
@@ -22,11 +24,6 @@ QString withoutLeadingBlanks(const QString &s)
     while (i < s.size() && s[i] == u' ')
         ++i;
     return s.mid(i);
-}
-
-int boxNumber(const QString &box)
-{
-    return scoring::toInt16(scoring::leadingNumber(box));
 }
 
 } // namespace
@@ -110,6 +107,13 @@ void PracticeEngine::resetCountBoxes()
     m_display.txtRight = kZeroCount;
     m_display.txtWrong = kZeroCount;
     m_display.txtRate = kZeroRate;
+    m_accuracy = 0;
+}
+
+void PracticeEngine::showClock()
+{
+    m_display.txtMinute = QString::number(m_minutesLeft);
+    m_display.txtSecond = QStringLiteral("%1").arg(m_secondsLeft, 2, 10, QLatin1Char('0'));
 }
 
 // ---- commands
@@ -135,15 +139,14 @@ void PracticeEngine::begin()
         return;
     }
 
-    const int minutes = boxNumber(d.txtMinute);
-    const int seconds = boxNumber(d.txtSecond);
-    if ((minutes != m_timeLimit && !clockRunning()) || (minutes == 0 && seconds == 0)) {
+    if ((m_minutesLeft != m_timeLimit && !clockRunning()) || (m_minutesLeft == 0 && m_secondsLeft == 0)) {
         // An ended or partly used test is discarded.
         clearCompare();
         clearInput();
         m_standard.clear();
-        d.txtMinute = QString::number(m_timeLimit);
-        d.txtSecond = QStringLiteral("00");
+        m_minutesLeft = m_timeLimit;
+        m_secondsLeft = 0;
+        showClock();
     }
     if (m_standard.isEmpty()) {
         d.txtChar.clear();
@@ -158,8 +161,10 @@ void PracticeEngine::begin()
         // Start
         if (m_timeLimit == 0)
             m_timeLimit = 10;
-        if (m_input.isEmpty())
-            d.txtMinute = QString::number(m_timeLimit);
+        if (m_input.isEmpty()) {
+            m_minutesLeft = m_timeLimit;
+            d.txtMinute = QString::number(m_minutesLeft);
+        }
         c.mnfileselect = c.mntime = false;
         c.mnStop = true;
         d.pauseVisible = true;
@@ -227,7 +232,7 @@ void PracticeEngine::StopExam()
     sounds->closeMusic();
     sounds->playEndSound();
 
-    if (!scoring::isValidRate(d.txtRate)) {
+    if (!scoring::isValidAccuracy(m_accuracy)) {
         d.txtScore = QStringLiteral("0分");
         message(QStringLiteral("测试正确率低于50%，此次成绩无效。\r\n请认真考试。"), desktop::Icon::Error);
     }
@@ -257,7 +262,7 @@ void PracticeEngine::setTime()
         setTimer(Timer::Clock, true);
         return;
     }
-    if (boxNumber(m_display.txtMinute) != m_timeLimit) {
+    if (m_minutesLeft != m_timeLimit) {
         // A test was started on the loaded text: it is used up.
         m_display.txtChar.clear();
         clearCompare();
@@ -272,13 +277,14 @@ void PracticeEngine::setTime()
     if (!box)
         return;
     m_timeLimit = timeFromBox(*box);
-    m_display.txtMinute = QString::number(m_timeLimit);
-    m_display.txtSecond = QStringLiteral("00");
+    m_minutesLeft = m_timeLimit;
+    m_secondsLeft = 0;
+    showClock();
 }
 
 qint16 PracticeEngine::timeFromBox(const QString &box)
 {
-    const qint16 minutes = scoring::toInt16(scoring::leadingNumber(box));
+    const qint16 minutes = scoring::toInt16(numtext::leadingNumber(box));
     return minutes < 1 ? qint16(10) : minutes;
 }
 
@@ -344,8 +350,9 @@ void PracticeEngine::completeLoad(const QString &normalised, const QString &file
     c.mnfileselect = c.mntime = true;
     if (m_timeLimit == 0)
         m_timeLimit = 10;
-    d.txtMinute = QString::number(m_timeLimit);
-    d.txtSecond = QStringLiteral("00");
+    m_minutesLeft = m_timeLimit;
+    m_secondsLeft = 0;
+    showClock();
     resetCountBoxes();
     d.txtSpeed.clear();
     d.txtScore.clear();
@@ -398,10 +405,13 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
     d.txtChar = m_standard.left(1);
     clearInput();
     c.inputLocked = true;
+    m_minutesLeft = scoring::toInt16(numtext::leadingNumber(paper.minutes));
+    m_secondsLeft = 0;
+    showClock();
+    // The minute box shows the paper's time field as it came until the clock runs.
     d.txtMinute = paper.minutes;
     // A negative limit would count down for ever.
-    m_timeLimit = std::max<qint16>(0, scoring::toInt16(scoring::leadingNumber(paper.minutes)));
-    d.txtSecond = QStringLiteral("00");
+    m_timeLimit = std::max<qint16>(0, qint16(m_minutesLeft));
     resetCountBoxes();
     d.txtSpeed.clear();
     d.txtScore.clear();
@@ -415,8 +425,8 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
 void PracticeEngine::clockTick()
 {
     Display &d = m_display;
-    int m = boxNumber(d.txtMinute);
-    int s = boxNumber(d.txtSecond);
+    int m = m_minutesLeft;
+    int s = m_secondsLeft;
     // At 0:00 already (a paper with no time arrived during a test) the clock
     // stays there and the test ends, instead of counting below zero.
     if (m == 0 && s <= 0) {
@@ -427,8 +437,9 @@ void PracticeEngine::clockTick()
         s = 59;
         m = m - 1;
     }
-    d.txtSecond = QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));
-    d.txtMinute = QString::number(m);
+    m_minutesLeft = m;
+    m_secondsLeft = s;
+    showClock();
     const scoring::TickFigures f = scoring::tick(m, s, m_timeLimit, m_right, m_wrong);
     m_speed = f.speed;
     m_score = f.score;
@@ -595,7 +606,8 @@ void PracticeEngine::processChange()
     d.txtChar = m_prevLength < total ? QString(m_standard[m_prevLength]) : QString();
     d.txtRight = QString::number(m_right);
     d.txtWrong = QString::number(m_wrong);
-    d.txtRate = m_right + m_wrong == 0 ? kZeroRate : scoring::rateText(scoring::accuracy(m_right, m_wrong));
+    m_accuracy = scoring::accuracy(m_right, m_wrong);
+    d.txtRate = m_right + m_wrong == 0 ? kZeroRate : scoring::rateText(m_accuracy);
 }
 
 // ---- code hint
@@ -633,7 +645,7 @@ lanmsg::Score PracticeEngine::scoreReport() const
             withoutLeadingBlanks(d.txtWrong),
             withoutLeadingBlanks(d.txtRate),
             QString::number(m_speed),
-            scoring::shortest(m_score)};
+            numtext::singleText(m_score)};
 }
 
 TestRecord PracticeEngine::record() const

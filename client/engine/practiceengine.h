@@ -136,6 +136,9 @@ class PracticeEngine
     const QString &standardText() const { return m_standard; }
     const QString &inputText() const { return m_input; }
     qint16 timeLimit() const { return m_timeLimit; }
+    int minutesLeft() const { return m_minutesLeft; }
+    int secondsLeft() const { return m_secondsLeft; }
+    qint16 accuracy() const { return m_accuracy; }
     void setTimeLimit(qint16 minutes) { m_timeLimit = minutes; }
     bool paused() const { return m_paused != 0; }
     bool normalEnd() const { return m_normalEnd; }
@@ -172,6 +175,7 @@ class PracticeEngine
     void clearCompare() { m_compareOffset = m_compareLength = 0; }
     void paintLine(quint32 colour);
     void resetCountBoxes();
+    void showClock(); // the minute and second boxes from the time left
     void completeLoad(const QString &normalised, const QString &fileName, Source source);
     void showHint();
 
@@ -183,6 +187,10 @@ class PracticeEngine
     std::array<bool, 4> m_timers{};
 
     qint16 m_timeLimit = 10;
+    // Time left on the clock; the boxes show it.
+    int m_minutesLeft = 10;
+    int m_secondsLeft = 0;
+    qint16 m_accuracy = 0; // percent of the characters typed right so far
     qint16 m_paused = 0;
     bool m_normalEnd = false;
     QString m_testKind;

@@ -9,7 +9,6 @@
 namespace scoring
 {
 
-double leadingNumber(QStringView text) { return numtext::leadingNumber(text); }
 
 qint16 toInt16(double value)
 {
@@ -56,15 +55,9 @@ float roundScore(double value)
     return float(value < 0 ? -r : r);
 }
 
-QString shortest(float value)
-{
-    // Seven significant digits is what a single holds; 'g' drops trailing zeros.
-    return QString::number(double(value), 'g', 7);
-}
-
 QString scoreText(float value)
 {
-    return shortest(value) + QStringLiteral("分");
+    return numtext::singleText(value) + QStringLiteral("分");
 }
 
 QString speedText(qint32 speed)
@@ -100,11 +93,6 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
     f.score = roundScore(double(right) / double(elapsed));
     f.elapsed = elapsedText(minutesLeft, secondsLeft, limitMinutes);
     return f;
-}
-
-bool isValidRate(const QString &rateBox)
-{
-    return leadingNumber(QStringView(rateBox).chopped(rateBox.isEmpty() ? 0 : 1)) >= 50.0;
 }
 
 QString heading(bool normalEnd)

@@ -9,10 +9,6 @@
 namespace scoring
 {
 
-// The number a text box starts with, as the product reads its boxes: blanks,
-// an optional sign, digits and one decimal point; 0 when there is none.
-double leadingNumber(QStringView text);
-
 // A number rounded to a 16-bit integer, ties to even, kept within its range.
 qint16 toInt16(double value);
 
@@ -30,15 +26,15 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
 
 // "#0.0" with halves away from zero, read back in single precision.
 float roundScore(double value);
-// The shortest decimal form of a single-precision value ("36", "35.5").
-QString shortest(float value);
 QString scoreText(float value);  // "35.5分"
 QString speedText(qint32 speed); // "80字/分钟"
 QString elapsedText(int minutesLeft, int secondsLeft, int limitMinutes);
 
-// The 50 % rule, read back from the rate box (its text without the last
-// character): below 50 the result is invalid.
-bool isValidRate(const QString &rateBox);
+// The 50 % rule: below 50 the result is invalid.
+inline bool isValidAccuracy(qint16 accuracy)
+{
+    return accuracy >= 50;
+}
 
 QString heading(bool normalEnd);
 QString remark(float score);

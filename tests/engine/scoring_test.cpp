@@ -1,4 +1,5 @@
 #include "client/engine/scoring.h"
+#include "common/numtext.h"
 #include "support/qtprint.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +68,17 @@ TEST(Scoring, ScoreKeepsOneDecimalWithHalvesAwayFromZero)
         {35.5, "35.5"},  {36.0, "36"},    {0.5, "0.5"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(scoring::shortest(scoring::roundScore(c.value)), u(c.shown)) << c.value;
+        EXPECT_EQ(numtext::singleText(scoring::roundScore(c.value)), u(c.shown)) << c.value;
     EXPECT_EQ(scoring::speedText(80), u("80字/分钟"));
 }
 
 TEST(Scoring, HalfOfTheCharactersRightIsStillValid)
 {
-    EXPECT_TRUE(scoring::isValidRate(u("50%")));
-    EXPECT_TRUE(scoring::isValidRate(u("94%")));
-    EXPECT_FALSE(scoring::isValidRate(u("49%")));
-    EXPECT_FALSE(scoring::isValidRate(u(" 0%"))); // a test ended without typing
-    EXPECT_FALSE(scoring::isValidRate(QString()));
+    EXPECT_TRUE(scoring::isValidAccuracy(scoring::accuracy(1, 1)));
+    EXPECT_TRUE(scoring::isValidAccuracy(94));
+    // 99 of 201 is 49.25 %: invalid.
+    EXPECT_FALSE(scoring::isValidAccuracy(scoring::accuracy(99, 102)));
+    EXPECT_FALSE(scoring::isValidAccuracy(scoring::accuracy(0, 0))); // a test ended without typing
 }
 
 TEST(Scoring, ResultDialogTexts)
@@ -101,11 +102,8 @@ TEST(Scoring, ResultDialogTexts)
     EXPECT_EQ(scoring::rankHint(0, true), QString());
 }
 
-TEST(Scoring, BoxesReadTheirLeadingNumber)
+TEST(Scoring, WholeNumbersRoundTiesToEvenWithinSixteenBits)
 {
-    EXPECT_EQ(scoring::leadingNumber(u(" 12分")), 12.0);
-    EXPECT_EQ(scoring::leadingNumber(u("-3.5x")), -3.5);
-    EXPECT_EQ(scoring::leadingNumber(u("abc")), 0.0);
     EXPECT_EQ(scoring::toInt16(2.5), 2);
     EXPECT_EQ(scoring::toInt16(3.5), 4);
     EXPECT_EQ(scoring::toInt16(1e9), 32767);

@@ -1,6 +1,7 @@
 #include "client/shell/core/settingsdialog.h"
 
 #include "common/ini.h"
+#include "common/numtext.h"
 #include "common/programfolder.h"
 
 #include <QDir>
@@ -53,13 +54,6 @@ SizeRow sizeRow(const QString &fontsize)
     if (fontsize == QStringLiteral("大"))
         return {17, 525, 530, 26.25f};
     return {21, 435, 439, 21.75f};
-}
-
-QString shortestText(float value)
-{
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return QString::fromLatin1(buf, r.ptr - buf);
 }
 
 QString SettingsDialog::helpText(Check check)
@@ -250,7 +244,7 @@ void SettingsDialog::confirm()
 
     write("fontsize", m_sizeText);
     const SizeRow row = sizeRow(m_sizeText);
-    write("textsize", shortestText(row.textsize));
+    write("textsize", numtext::singleText(row.textsize));
     write("notesum", QString::number(row.notesum));
     write("notegap", QString::number(row.notegap));
     write("notewidth", QString::number(row.notewidth));

@@ -23,8 +23,6 @@ struct SizeRow {
 };
 // "小", "中", "大"; anything else gets the "中" row.
 SizeRow sizeRow(const QString &fontsize);
-// The shortest decimal text of a single-precision number ("12", "21.75").
-QString shortestText(float value);
 
 // The platform's colour dialog. Colours are 0x00BBGGRR as options.cfg keeps them.
 class ColourDialogPort

@@ -1,6 +1,7 @@
 #include "client/shell/windows/frmTime.h"
 
 #include "client/engine/scoring.h"
+#include "common/numtext.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -64,7 +65,7 @@ frmTime::frmTime(const QString &initial, QWidget *parent)
 
 void frmTime::spin(int step)
 {
-    const int value = scoring::toInt16(scoring::leadingNumber(Text1->text()));
+    const int value = scoring::toInt16(numtext::leadingNumber(Text1->text()));
     Text1->setText(QString::number(std::clamp(value + step, kUpDownMin, kUpDownMax)));
     selectValue();
 }
