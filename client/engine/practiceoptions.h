@@ -3,6 +3,8 @@
 // what applying it sets on the window. A key that is missing, empty or not a
 // number takes its default, so a damaged file never stops the client.
 
+#include "client/options/optionsfile.h"
+
 #include <QString>
 
 #include <array>
@@ -20,30 +22,30 @@ constexpr quint32 toRgb(quint32 bgr)
 }
 
 struct PracticeOptions {
-    static constexpr auto kFile = "options.cfg";
+    static constexpr auto kFile = options::kFile;
 
     qint16 filestart = 0;
     qint16 space = 0;
     qint16 backspace = 0;
-    quint32 backcolor = 14926498;
-    quint32 forecolor = 64;
-    quint32 initcolor = 65280;
-    quint32 rightcolor = 16744448;
-    quint32 wrongcolor = 12615935;
-    quint32 inputbackcolor = 16777215;
-    quint32 inputforecolor = 0;
-    QString font1 = QStringLiteral("宋体");
-    QString font2 = QStringLiteral("宋体");
-    float textsize = 21.75f;
-    qint16 notesum = 21;
-    qint16 notegap = 435;
-    qint16 notewidth = 439;
-    qint16 optmusic = 1;
+    quint32 backcolor = options::defaults::backcolor;
+    quint32 forecolor = options::defaults::forecolor;
+    quint32 initcolor = options::defaults::initcolor;
+    quint32 rightcolor = options::defaults::rightcolor;
+    quint32 wrongcolor = options::defaults::wrongcolor;
+    quint32 inputbackcolor = options::defaults::inputbackcolor;
+    quint32 inputforecolor = options::defaults::inputforecolor;
+    QString font1 = options::defaults::font();
+    QString font2 = options::defaults::font();
+    float textsize = options::defaults::textsize;
+    qint16 notesum = options::defaults::notesum;
+    qint16 notegap = options::defaults::notegap;
+    qint16 notewidth = options::defaults::notewidth;
+    qint16 optmusic = options::defaults::optmusic;
     QString music;
-    qint16 optsound = 1;
-    QString cmbright = QStringLiteral("click.wav");
-    QString cmbwrong = QStringLiteral("wa.wav");
-    qint16 checkcode = 1;
+    qint16 optsound = options::defaults::optsound;
+    QString cmbright = options::defaults::rightSound();
+    QString cmbwrong = options::defaults::wrongSound();
+    qint16 checkcode = options::defaults::checkcode;
 
     // Derived when applied.
     QString musicPath;      // music/<music>

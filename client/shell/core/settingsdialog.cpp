@@ -13,32 +13,14 @@ namespace shell
 namespace
 {
 
-const QString kSection = QStringLiteral("OPTION");
-const QString kFile = QStringLiteral("options.cfg");
+using options::readColour;
+using options::readInt;
+using options::readText;
+using options::write;
 
-QString readText(const char *key)
-{
-    return ReadIniText(kSection, QString::fromLatin1(key), kFile);
-}
-qint32 readInt(const char *key)
-{
-    return ReadIniInt(kSection, QString::fromLatin1(key), kFile);
-}
-void write(const char *key, const QString &value)
-{
-    WriteIniText(kSection, QString::fromLatin1(key), value, kFile);
-}
-
-// A stored colour, or the default when the text does not start with a number
-// (the window must open on a damaged file, not fail).
-quint32 readColour(const char *key, quint32 fallback)
-{
-    const QString t = readText(key).trimmed();
-    qsizetype i = (t.startsWith(u'-') || t.startsWith(u'+')) ? 1 : 0;
-    if (i >= t.size() || !t[i].isDigit() || t[i].unicode() > 0x7F)
-        return fallback;
-    return quint32(ini::leadingInt(t));
-}
+constexpr const char *kColourKeys[SettingsDialog::kSwatchCount] = {
+    options::key::backcolor,  options::key::forecolor,      options::key::initcolor,     options::key::rightcolor,
+    options::key::wrongcolor, options::key::inputbackcolor, options::key::inputforecolor};
 
 QStringList filesIn(const QString &folder, const QString &pattern)
 {
@@ -80,30 +62,27 @@ void SettingsDialog::load()
 {
     m_tab = 0;
     m_help = helpText(FileStart);
-    m_checks[FileStart] = readInt("filestart") != 0;
-    m_checks[Space] = readInt("space") != 0;
-    m_checks[BackSpace] = readInt("backspace") != 0;
+    m_checks[FileStart] = readInt(options::key::filestart) != 0;
+    m_checks[Space] = readInt(options::key::space) != 0;
+    m_checks[BackSpace] = readInt(options::key::backspace) != 0;
 
-    static const char *const colourKeys[kSwatchCount] = {"backcolor",     "forecolor",  "initcolor",
-                                                         "rightcolor",    "wrongcolor", "inputbackcolor",
-                                                         "inputforecolor"};
     for (int i = 0; i < kSwatchCount; ++i)
-        m_swatches[i] = readColour(colourKeys[i], kDefaultColours[i]);
+        m_swatches[i] = readColour(kColourKeys[i], kDefaultColours[i]);
     m_rightSample = m_swatches[RightColor];
     m_wrongSample = m_swatches[WrongColor];
 
-    m_font1Text = readText("font1");
-    m_font2Text = readText("font2");
-    m_sizeText = readText("fontsize");
+    m_font1Text = readText(options::key::font1);
+    m_font2Text = readText(options::key::font2);
+    m_sizeText = readText(options::key::fontsize);
 
-    const int music = readInt("optmusic");
+    const int music = readInt(options::key::optmusic);
     m_optMusic = (music >= 0 && music <= 2) ? music : -1;
-    const int sound = readInt("optsound");
+    const int sound = readInt(options::key::optsound);
     m_optSound = (sound >= 0 && sound <= 1) ? sound : -1;
-    m_music = readText("music");
-    m_right = readText("cmbright");
-    m_wrong = readText("cmbwrong");
-    m_checks[CheckCode] = readInt("checkcode") != 0;
+    m_music = readText(options::key::music);
+    m_right = readText(options::key::cmbright);
+    m_wrong = readText(options::key::cmbwrong);
+    m_checks[CheckCode] = readInt(options::key::checkcode) != 0;
 
     // The samples carry the stored names even when this desktop lacks the
     // font: confirming without touching the font page keeps the file as it was.
@@ -214,10 +193,10 @@ void SettingsDialog::restoreDefaults()
     m_rightSample = kDefaultColours[RightColor];
     m_wrongSample = kDefaultColours[WrongColor];
     m_font1Text = m_font2Text = m_char1.font = m_char2.font = defaultFont();
-    m_optMusic = 1;
-    m_optSound = 1;
-    m_right = QStringLiteral("click.wav");
-    m_wrong = QStringLiteral("wa.wav");
+    m_optMusic = options::defaults::optmusic;
+    m_optSound = options::defaults::optsound;
+    m_right = options::defaults::rightSound();
+    m_wrong = options::defaults::wrongSound();
     if (m_ports.sounds) {
         m_ports.sounds->rightChosen(m_right);
         m_ports.sounds->wrongChosen(m_wrong);
@@ -228,37 +207,34 @@ void SettingsDialog::restoreDefaults()
 void SettingsDialog::confirm()
 {
     const auto flag = [this](Check c) { return m_checks[c] ? QStringLiteral("1") : QStringLiteral("0"); };
-    write("filestart", flag(FileStart));
-    write("space", flag(Space));
-    write("backspace", flag(BackSpace));
+    write(options::key::filestart, flag(FileStart));
+    write(options::key::space, flag(Space));
+    write(options::key::backspace, flag(BackSpace));
 
-    static const char *const colourKeys[kSwatchCount] = {"backcolor",     "forecolor",  "initcolor",
-                                                         "rightcolor",    "wrongcolor", "inputbackcolor",
-                                                         "inputforecolor"};
     for (int i = 0; i < kSwatchCount; ++i)
-        write(colourKeys[i], QString::number(m_swatches[i]));
+        write(kColourKeys[i], QString::number(m_swatches[i]));
 
     // The samples, not the list texts: a name the desktop refused never lands in the file.
-    write("font1", m_char1.font);
-    write("font2", m_char2.font);
+    write(options::key::font1, m_char1.font);
+    write(options::key::font2, m_char2.font);
 
-    write("fontsize", m_sizeText);
+    write(options::key::fontsize, m_sizeText);
     const SizeRow row = sizeRow(m_sizeText);
-    write("textsize", numtext::singleText(row.textsize));
-    write("notesum", QString::number(row.notesum));
-    write("notegap", QString::number(row.notegap));
-    write("notewidth", QString::number(row.notewidth));
+    write(options::key::textsize, numtext::singleText(row.textsize));
+    write(options::key::notesum, QString::number(row.notesum));
+    write(options::key::notegap, QString::number(row.notegap));
+    write(options::key::notewidth, QString::number(row.notewidth));
 
     // With no option button selected (a stored value out of range) the
     // stored value stays; there is no index to write.
     if (m_optMusic >= 0)
-        write("optmusic", QString::number(m_optMusic));
-    write("music", m_music);
+        write(options::key::optmusic, QString::number(m_optMusic));
+    write(options::key::music, m_music);
     if (m_optSound >= 0)
-        write("optsound", QString::number(m_optSound));
-    write("cmbright", m_right);
-    write("cmbwrong", m_wrong);
-    write("checkcode", flag(CheckCode));
+        write(options::key::optsound, QString::number(m_optSound));
+    write(options::key::cmbright, m_right);
+    write(options::key::cmbwrong, m_wrong);
+    write(options::key::checkcode, flag(CheckCode));
 
     if (m_ports.target)
         m_ports.target->reapplyOptions();

@@ -3,6 +3,7 @@
 // and font rules, "恢复默认(&D)", and the [OPTION] keys that "确定" writes to
 // options.cfg. Closing the window without "确定" writes nothing.
 
+#include "client/options/optionsfile.h"
 #include "client/shell/core/ports.h"
 
 #include <QString>
@@ -93,9 +94,11 @@ class SettingsDialog
 
     // The stored defaults of the colour keys, also used when a stored colour
     // is missing or not a number.
-    static constexpr std::array<quint32, kSwatchCount> kDefaultColours = {14926498, 64,       65280, 16744448,
-                                                                          12615935, 16777215, 0};
-    static QString defaultFont() { return QStringLiteral("宋体"); }
+    static constexpr std::array<quint32, kSwatchCount> kDefaultColours = {
+        options::defaults::backcolor,      options::defaults::forecolor,     options::defaults::initcolor,
+        options::defaults::rightcolor,     options::defaults::wrongcolor,    options::defaults::inputbackcolor,
+        options::defaults::inputforecolor};
+    static QString defaultFont() { return options::defaults::font(); }
     static QString helpText(Check check); // FileStart, Space, BackSpace
 
     struct Sample {
