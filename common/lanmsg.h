@@ -2,6 +2,8 @@
 // The LAN exam messages: "#"-separated text fields, GBK on the wire.
 // Both the exam client and examhost build, split and read them through here.
 
+#include "common/version.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@
 
 namespace lanmsg {
 
-inline constexpr auto kVersion = "10.1";
+inline constexpr auto kVersion = version::kText;
 inline constexpr int kPieceChars = 300;
 inline constexpr auto kPaperEnd = "$#";
 

@@ -1,5 +1,7 @@
 #include "client/shell/windows/frmAuthor.h"
 
+#include "common/version.h"
+
 #include <QCloseEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -7,7 +9,7 @@
 
 frmAuthor::frmAuthor(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("青禾打字通 10.1"));
+    setWindowTitle(QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 260);
     setCursor(Qt::PointingHandCursor);
@@ -26,7 +28,7 @@ void frmAuthor::paintEvent(QPaintEvent *)
     f.setPixelSize(30);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter, QStringLiteral("青禾打字通 10.1"));
+    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter, QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
     f.setPixelSize(16);
     f.setBold(false);
     p.setFont(f);

@@ -10,6 +10,7 @@
 // windows: their menu items emit the signals below, and stay disabled while
 // nothing is connected to them.
 
+#include "common/version.h"
 #include "client/engine/ports.h"
 #include "client/engine/practiceengine.h"
 #include "client/engine/practiceoptions.h"
@@ -61,7 +62,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
     frmMain(shell::Session &session, const Services &services, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    static QString caption() { return QStringLiteral("青禾打字通 10.1"); }
+    static QString caption() { return QStringLiteral("青禾打字通 ") + QLatin1String(version::kText); }
     static int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
     engine::PracticeEngine &engine() { return *m_engine; }

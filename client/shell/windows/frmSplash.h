@@ -3,6 +3,8 @@
 // The first tick (or a click) asks for the login window, the second closes
 // the splash.
 
+#include "common/version.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -14,7 +16,7 @@ class frmSplash : public QWidget
 
     explicit frmSplash(QWidget *parent = nullptr);
 
-    static QString version() { return QStringLiteral("10.1"); }
+    static QString version() { return QString::fromLatin1(version::kText); }
     static QString caption() { return QStringLiteral("青禾打字通 ") + version(); }
 
     QTimer *const tmrSplash;

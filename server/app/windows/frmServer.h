@@ -55,7 +55,10 @@ public:
     void setWorkbookCheck(std::function<bool()> check) { m_workbookAvailable = std::move(check); }
 
     static QString appTitle() { return QStringLiteral("青禾打字通服务端"); }
-    static QString caption() { return QStringLiteral("青禾打字通服务端 10.1 (2014.4.14)"); }
+    static QString caption()
+    {
+        return QStringLiteral("青禾打字通服务端 ") + QLatin1String(version::kText) + QStringLiteral(" (2014.4.14)");
+    }
     static QString startText() { return QStringLiteral("启动服务"); }
     static QString stopText() { return QStringLiteral("停止服务"); }
     static QString runningText() { return QStringLiteral("服务已启动"); }
