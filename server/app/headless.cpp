@@ -18,7 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int g_signalFd[2] = {-1, -1};
 
@@ -52,10 +53,14 @@ int runHeadless(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("examhost: LAN exam server without a window"));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("headless"), QStringLiteral("Run the service without a window.")});
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Program folder (svr.cfg)."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port for this run; 0 = any free port."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("paper"), QStringLiteral("Paper text file (GBK)."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("export"), QStringLiteral("Write the score table here on exit (.csv/.txt/.xls)."),
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Program folder (svr.cfg)."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port for this run; 0 = any free port."),
+                      QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("paper"), QStringLiteral("Paper text file (GBK)."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("export"),
+                      QStringLiteral("Write the score table here on exit (.csv/.txt/.xls)."),
                       QStringLiteral("FILE")});
     if (!parser.parse(arguments)) {
         complain(parser.errorText());
@@ -85,7 +90,8 @@ int runHeadless(const QStringList &arguments)
     if (parser.isSet(QStringLiteral("paper"))) {
         QString raw;
         if (!PaperConfig::readPaperFile(parser.value(QStringLiteral("paper")), &raw)) {
-            complain(QStringLiteral("examhost: cannot read the paper file ") + parser.value(QStringLiteral("paper")));
+            complain(QStringLiteral("examhost: cannot read the paper file ") +
+                     parser.value(QStringLiteral("paper")));
             return 1;
         }
         paper.text = PaperConfig::clean(raw);
@@ -117,7 +123,8 @@ int runHeadless(const QStringList &arguments)
 
     QString error;
     if (!service.start(port, &error)) {
-        complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error + u')');
+        complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error +
+                 u')');
         return 1;
     }
     say(QStringLiteral("listening %1").arg(service.serverPort()), true);
@@ -162,7 +169,8 @@ int runHeadless(const QStringList &arguments)
         if (ok) {
             say(QStringLiteral("exported ") + written);
         } else {
-            complain(QStringLiteral("examhost: export to %1 failed: %2").arg(written.isEmpty() ? path : written, error));
+            complain(QStringLiteral("examhost: export to %1 failed: %2")
+                         .arg(written.isEmpty() ? path : written, error));
             code = 1;
         }
     }

@@ -39,9 +39,15 @@ ExamService::~ExamService()
     }
 }
 
-QString ExamService::timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
+QString ExamService::timeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+}
 
-QString ExamService::now() const { return timeText(m_now()); }
+QString ExamService::now() const
+{
+    return timeText(m_now());
+}
 
 bool ExamService::start(int port, QString *error)
 {
@@ -82,17 +88,26 @@ void ExamService::stop()
     emit panel1Changed(panel1Text());
 }
 
-bool ExamService::isListening() const { return m_server->isListening(); }
+bool ExamService::isListening() const
+{
+    return m_server->isListening();
+}
 
-quint16 ExamService::serverPort() const { return m_server->serverPort(); }
+quint16 ExamService::serverPort() const
+{
+    return m_server->serverPort();
+}
 
 QString ExamService::panel1Text() const
 {
-    return QStringLiteral("总人数:") + QString::number(m_table->GetSum()) + QStringLiteral("  在线人数:")
-           + QString::number(m_online);
+    return QStringLiteral("总人数:") + QString::number(m_table->GetSum()) + QStringLiteral("  在线人数:") +
+           QString::number(m_online);
 }
 
-void ExamService::tableRowsChanged() { emit panel1Changed(panel1Text()); }
+void ExamService::tableRowsChanged()
+{
+    emit panel1Changed(panel1Text());
+}
 
 void ExamService::acceptPending()
 {

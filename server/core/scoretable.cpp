@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
-const char *const kCaptions[] = {"状态", "来源", "名次", "准考证号", "考生姓名", "时间", "实际用时",
-                                 "正确", "错误", "正确率", "速度", "成绩", "IP"};
+const char *const kCaptions[] = {"状态", "来源", "名次",   "准考证号", "考生姓名", "时间", "实际用时",
+                                 "正确", "错误", "正确率", "速度",     "成绩",     "IP"};
 const int kWidths[] = {800, 800, 600, 1100, 1000, 1900, 1000, 700, 700, 800, 800, 800, 1700};
 
 const QString kOnline = QStringLiteral("在线");
@@ -40,12 +41,21 @@ QStringList ScoreTable::captions()
     return l;
 }
 
-int ScoreTable::widthTwips(int column) { return column >= 0 && column < ColumnCount ? kWidths[column] : 0; }
+int ScoreTable::widthTwips(int column)
+{
+    return column >= 0 && column < ColumnCount ? kWidths[column] : 0;
+}
 
 bool ScoreTable::isNumericColumn(int column)
 {
     switch (column) {
-    case Rank: case Admission: case Right: case Wrong: case Accuracy: case Speed: case Score:
+    case Rank:
+    case Admission:
+    case Right:
+    case Wrong:
+    case Accuracy:
+    case Speed:
+    case Score:
         return true;
     default:
         return false;
@@ -70,7 +80,10 @@ int ScoreTable::findFirst(const QString &admission) const
     return -1;
 }
 
-void ScoreTable::addAdmission(const QString &a) { ++m_admissionCounts[a]; }
+void ScoreTable::addAdmission(const QString &a)
+{
+    ++m_admissionCounts[a];
+}
 
 void ScoreTable::dropAdmission(const QString &a)
 {
@@ -212,9 +225,11 @@ void ScoreTable::SortList(int column, bool forceDescending)
     }
     // Equal keys keep their order, exactly as the neighbour-swapping sort did.
     if (m_descending)
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
     else
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
 
     for (size_t i = 0; i < n; ++i)
         m_rows[i].reset(keyed[i].second);
@@ -306,9 +321,15 @@ bool ScoreTable::removeRow(int row)
     return true;
 }
 
-int ScoreTable::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+int ScoreTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
 
-int ScoreTable::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ScoreTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ScoreTable::data(const QModelIndex &index, int role) const
 {

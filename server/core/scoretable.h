@@ -15,11 +15,24 @@
 #include <memory>
 #include <vector>
 
-class ScoreTable : public QAbstractTableModel {
+class ScoreTable : public QAbstractTableModel
+{
     Q_OBJECT
-public:
+  public:
     enum Column {
-        Status = 0, Source, Rank, Admission, Name, Time, Elapsed, Right, Wrong, Accuracy, Speed, Score, Ip,
+        Status = 0,
+        Source,
+        Rank,
+        Admission,
+        Name,
+        Time,
+        Elapsed,
+        Right,
+        Wrong,
+        Accuracy,
+        Speed,
+        Score,
+        Ip,
         ColumnCount
     };
     using Row = std::array<QString, ColumnCount>;
@@ -73,7 +86,7 @@ public:
     // the accuracy column, "abc" -> 0).
     static double numericKey(const QString &cell, int column);
 
-private:
+  private:
     int findFirst(const QString &admission) const;
     void insertTop(Row row);
     void changed(int row);

@@ -18,11 +18,13 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A candidate's end of the connection, reading what arrives as GBK text.
 struct Peer {
@@ -56,8 +58,9 @@ struct Peer {
     }
 };
 
-class Service : public ::testing::Test {
-protected:
+class Service : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     ScoreTable table;
     PaperConfig paper;
@@ -67,10 +70,12 @@ protected:
     void SetUp() override
     {
         programfolder::setPath(dir.path());
-        paper.words = {"NOLOCK", "ALLOWSEL", "NOPAUSE", "FROMSTART", "ALLOWBACKSPACE", "ALLOWCHECKCODE", "NOMULTI"};
+        paper.words = {"NOLOCK",         "ALLOWSEL",       "NOPAUSE", "FROMSTART",
+                       "ALLOWBACKSPACE", "ALLOWCHECKCODE", "NOMULTI"};
         service = std::make_unique<ExamService>(&table, &paper);
         service->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(9, 5, 3)); });
-        QObject::connect(service.get(), &ExamService::panel1Changed, [this](const QString &t) { panel1 << t; });
+        QObject::connect(service.get(), &ExamService::panel1Changed,
+                         [this](const QString &t) { panel1 << t; });
         QString error;
         ASSERT_TRUE(service->start(0, &error)) << error.toStdString();
     }
@@ -80,7 +85,10 @@ protected:
         programfolder::clearOverride();
     }
     quint16 port() const { return service->serverPort(); }
-    bool waitRows(int n) { return pumpUntil([&] { return table.count() == n; }); }
+    bool waitRows(int n)
+    {
+        return pumpUntil([&] { return table.count() == n; });
+    }
 };
 
 TEST_F(Service, LoginAnswersAndAddsARow)
@@ -88,7 +96,9 @@ TEST_F(Service, LoginAnswersAndAddsARow)
     Peer a(port());
     a.send(lanmsg::buildLogin("A01", u("考生甲"), "10.1"));
     ASSERT_TRUE(a.waitForText("#LOGINOK#"));
-    EXPECT_EQ(a.received, gbk::encode(u("#LOGINOK#10.1#登录成功#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#")));
+    EXPECT_EQ(
+        a.received,
+        gbk::encode(u("#LOGINOK#10.1#登录成功#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#")));
     ASSERT_EQ(table.count(), 1);
     const auto &row = table.row(0);
     EXPECT_EQ(row[ScoreTable::Status], u("在线"));
@@ -130,7 +140,8 @@ TEST_F(Service, MessagesSplitAtEveryByteOrJoinedAreHandledOnce)
     j.send(lanmsg::buildLogin("J1", u("丁"), "10.1") +
            lanmsg::buildScore(u("试卷"), "J1", u("丁"), u("2分"), "100", "2", "98%", "50", "88.5") +
            lanmsg::buildQuit("J1"));
-    ASSERT_TRUE(pumpUntil([&] { return table.count() == 2 && table.row(0)[ScoreTable::Status] == u("离线"); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return table.count() == 2 && table.row(0)[ScoreTable::Status] == u("离线"); }));
     EXPECT_EQ(table.row(0)[ScoreTable::Score], "88.5");
     EXPECT_EQ(table.row(0)[ScoreTable::Accuracy], "98%");
     EXPECT_EQ(service->onlineCount(), 0);

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // One row per line: admission and score; everything else filled in plainly.
 void addResult(ScoreTable &t, const QString &admission, const QString &score, const QString &accuracy = "90%")
 {
-    t.score({u("试卷"), admission, u("考生") + admission, u("1分0秒"), "10", "1", accuracy, "30", score}, "t", "ip",
-            u("NOMULTI"));
+    t.score({u("试卷"), admission, u("考生") + admission, u("1分0秒"), "10", "1", accuracy, "30", score}, "t",
+            "ip", u("NOMULTI"));
 }
 
 QStringList column(const ScoreTable &t, int c)
@@ -66,8 +70,9 @@ TEST(ScoreTable, NumericColumnsSortByNumberAndRanksMoveWithRows)
         int column;
         double key;
     } keys[] = {
-        {"85.5", ScoreTable::Score, 85.5}, {"96%", ScoreTable::Accuracy, 96}, {"A01", ScoreTable::Admission, 0},
-        {"", ScoreTable::Score, 0},        {" 7x", ScoreTable::Right, 7},     {"-3", ScoreTable::Wrong, -3},
+        {"85.5", ScoreTable::Score, 85.5}, {"96%", ScoreTable::Accuracy, 96},
+        {"A01", ScoreTable::Admission, 0}, {"", ScoreTable::Score, 0},
+        {" 7x", ScoreTable::Right, 7},     {"-3", ScoreTable::Wrong, -3},
     };
     for (const auto &k : keys)
         EXPECT_EQ(ScoreTable::numericKey(u(k.cell), k.column), k.key) << k.cell;

@@ -35,13 +35,16 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 using Icon = ServerPrompts::Icon;
 using Answer = ServerPrompts::Answer;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 int freePort()
 {
@@ -52,8 +55,7 @@ int freePort()
 
 // Runs fn on the dialog once it is the active modal window, then closes it if
 // fn left it open, so a failing check never leaves the test inside exec().
-template <class Dialog>
-void onModal(std::function<void(Dialog *)> fn, bool *ran)
+template <class Dialog> void onModal(std::function<void(Dialog *)> fn, bool *ran)
 {
     *ran = false;
     auto *timer = new QTimer;
@@ -72,9 +74,18 @@ void onModal(std::function<void(Dialog *)> fn, bool *ran)
     timer->start();
 }
 
-QString cfg() { return programfolder::file(QStringLiteral("svr.cfg")); }
-QString storedPort() { return ini::readText(cfg(), u"SVR", u"port"); }
-void storePort(const QString &text) { ini::writeText(cfg(), u"SVR", u"port", text); }
+QString cfg()
+{
+    return programfolder::file(QStringLiteral("svr.cfg"));
+}
+QString storedPort()
+{
+    return ini::readText(cfg(), u"SVR", u"port");
+}
+void storePort(const QString &text)
+{
+    ini::writeText(cfg(), u"SVR", u"port", text);
+}
 
 QStringList statuses(const ScoreTable &t)
 {
@@ -100,8 +111,9 @@ QStringList fileLines(const QString &path)
     return gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
 }
 
-class ServerWindow : public ::testing::Test {
-protected:
+class ServerWindow : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     FakePrompts prompts;
     std::unique_ptr<frmServer> w;
@@ -151,7 +163,8 @@ TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
     QList<int> widths;
     for (int i = 1; i <= 4; ++i)
         widths << w->findChild<QWidget *>(QStringLiteral("panel%1").arg(i))->width();
-    EXPECT_LE(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
+    EXPECT_LE(
+        *std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
 
     QHeaderView *h = w->ListView1->horizontalHeader();
     // The time column is never narrower than its set width, and wide enough for a whole time.
@@ -214,7 +227,8 @@ TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
     candidate.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::ConnectedState; }));
     candidate.write(gbk::encode(lanmsg::buildLogin(u("A01"), u("张三"), u("10.1"))));
-    ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); })) << w->statusText(1).toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); }))
+        << w->statusText(1).toStdString();
 
     prompts.yesNo = {false};
     w->cmdRun->click();
@@ -396,7 +410,8 @@ TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable
             EXPECT_EQ(d->txtPaper->toPlainText(), u("春眠不觉晓处处闻啼鸟夜来风雨声"));
             EXPECT_EQ(d->lblSum->text(), u("字数：15"));
 
-            for (const QString &bad : {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
+            for (const QString &bad :
+                 {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
                 SCOPED_TRACE(bad.toStdString());
                 prompts.shown.clear();
                 prompts.openAnswer = bad;
@@ -451,7 +466,8 @@ TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
 
     // A text column sorts as text through the table, not the view.
     clickHeader(ScoreTable::Ip);
-    EXPECT_EQ(column(t, ScoreTable::Ip), (QStringList{u("10.0.0.0"), u("10.0.0.1"), u("10.0.0.2"), u("10.0.0.3")}));
+    EXPECT_EQ(column(t, ScoreTable::Ip),
+              (QStringList{u("10.0.0.0"), u("10.0.0.1"), u("10.0.0.2"), u("10.0.0.3")}));
     EXPECT_EQ(w->ListView1->model()->index(0, ScoreTable::Ip).data().toString(), u("10.0.0.0"));
 }
 
@@ -494,15 +510,16 @@ TEST_F(ServerWindow, Panel4ShowsAProblemInTheMessageHandling)
     EXPECT_TRUE(w->statusText(4).contains(u("127.0.0.1"))) << w->statusText(4).toStdString();
 }
 
-class Export : public ServerWindow {
-protected:
+class Export : public ServerWindow
+{
+  protected:
     void SetUp() override
     {
         ServerWindow::SetUp();
         open();
-        w->scoreTable().score({u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"),
-                               u("60"), u("95")},
-                              u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
+        w->scoreTable().score(
+            {u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"), u("60"), u("95")},
+            u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
     }
     QString row() const { return u("试卷,,20260001,张三,2026/12/12 9:00:00,5:00,300,2,99%,60,95"); }
 };
@@ -535,7 +552,8 @@ TEST_F(Export, CsvAndTxtAreWrittenWhereTheDialogSaysAndReported)
 
 TEST_F(Export, NothingHappensForCancelOrAnUnknownEnding)
 {
-    for (const QString &answer : {QString(), dir.filePath(QStringLiteral("成绩.XLS")), dir.filePath(QStringLiteral("成绩.doc"))}) {
+    for (const QString &answer :
+         {QString(), dir.filePath(QStringLiteral("成绩.XLS")), dir.filePath(QStringLiteral("成绩.doc"))}) {
         SCOPED_TRACE(answer.toStdString());
         prompts.saveAnswer = answer;
         w->cmdExport->click();
@@ -606,7 +624,8 @@ TEST_F(Export, AFailingWorkbookRunShowsTheWaitPanelThenOffersThePlainFormats)
     EXPECT_FALSE(w->lblBusy->isVisible());
     EXPECT_TRUE(w->cmdExport->isEnabled());
     EXPECT_TRUE(prompts.shown[0].text.endsWith(scoreexport::xlsFailedText(QString())));
-    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size()) << "with a description";
+    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size())
+        << "with a description";
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("成绩.csv"))));
     EXPECT_EQ(prompts.lastText(), u("Execl(CSV)文件保存完成。"));
 }
@@ -615,11 +634,12 @@ TEST_F(Export, TheWorkbookIsMadeFromTheShippedTemplateWhenCalcIsThere)
 {
     // The script and template as the program folder ships them.
     const QDir dist(QStringLiteral(ZUVE_DIST_DIR));
-    if (!scoreexport::WorkbookExport::available() || !dist.exists(QStringLiteral("templet.dll"))
-        || !dist.exists(QStringLiteral("tools/xlsexport.py")))
+    if (!scoreexport::WorkbookExport::available() || !dist.exists(QStringLiteral("templet.dll")) ||
+        !dist.exists(QStringLiteral("tools/xlsexport.py")))
         GTEST_SKIP() << "LibreOffice Calc or the program folder's templet.dll and tools/xlsexport.py missing";
     QDir(dir.path()).mkdir(QStringLiteral("tools"));
-    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("templet.dll")), dir.filePath(QStringLiteral("templet.dll"))));
+    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("templet.dll")),
+                            dir.filePath(QStringLiteral("templet.dll"))));
     ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("tools/xlsexport.py")),
                             dir.filePath(QStringLiteral("tools/xlsexport.py"))));
 

@@ -20,7 +20,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void save(QWidget *w, const QString &folder, const char *name)
 {
@@ -71,7 +72,8 @@ int main(int argc, char **argv)
 
     frmPaper *paper = w.paperDialog();
     paper->show();
-    paper->txtPaper->setPlainText(QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
+    paper->txtPaper->setPlainText(
+        QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
     save(paper, folder, "paper.png");
     paper->hide();
 

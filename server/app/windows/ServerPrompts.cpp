@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 QMessageBox::Icon boxIcon(ServerPrompts::Icon icon)
 {
@@ -49,7 +50,8 @@ void DesktopPrompts::message(QWidget *parent, Icon icon, const QString &title, c
 
 bool DesktopPrompts::askYesNo(QWidget *parent, Icon icon, const QString &title, const QString &text)
 {
-    return run(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return run(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 ServerPrompts::Answer DesktopPrompts::askYesNoCancel(QWidget *parent, Icon icon, const QString &title,

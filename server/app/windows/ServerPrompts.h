@@ -7,8 +7,9 @@
 
 class QWidget;
 
-class ServerPrompts {
-public:
+class ServerPrompts
+{
+  public:
     enum class Icon { Information, Question, Warning, Error };
     enum class Answer { Yes, No, Cancel };
 
@@ -29,8 +30,9 @@ public:
 };
 
 // The real desktop: QMessageBox and QFileDialog.
-class DesktopPrompts : public ServerPrompts {
-public:
+class DesktopPrompts : public ServerPrompts
+{
+  public:
     void message(QWidget *parent, Icon icon, const QString &title, const QString &text) override;
     bool askYesNo(QWidget *parent, Icon icon, const QString &title, const QString &text) override;
     Answer askYesNoCancel(QWidget *parent, Icon icon, const QString &title, const QString &text) override;

@@ -24,8 +24,9 @@ frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
       chkLock(new QCheckBox(this)), chkSel(new QCheckBox(this)), chkPause(new QCheckBox(this)),
       chkFileStart(new QCheckBox(this)), chkBackSpace(new QCheckBox(this)), chkCheckCode(new QCheckBox(this)),
       chkMulti(new QCheckBox(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper), m_prompts(prompts),
-      m_boxes{chkLock, chkSel, chkPause, chkFileStart, chkBackSpace, chkCheckCode, chkMulti}
+      cmdCancel(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper),
+      m_prompts(prompts), m_boxes{chkLock,      chkSel,       chkPause, chkFileStart,
+                                  chkBackSpace, chkCheckCode, chkMulti}
 {
     setObjectName(QStringLiteral("frmPaper"));
     setWindowTitle(QStringLiteral("试卷"));
@@ -36,8 +37,8 @@ frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
     txtTime->setObjectName(QStringLiteral("txtTime"));
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    const char *boxNames[] = {"chkLock", "chkSel", "chkPause", "chkFileStart", "chkBackSpace", "chkCheckCode",
-                              "chkMulti"};
+    const char *boxNames[] = {"chkLock",      "chkSel",       "chkPause", "chkFileStart",
+                              "chkBackSpace", "chkCheckCode", "chkMulti"};
     for (int f = 0; f < PaperConfig::FlagCount; ++f) {
         m_boxes[size_t(f)]->setObjectName(QString::fromLatin1(boxNames[f]));
         m_boxes[size_t(f)]->setText(PaperConfig::caption(PaperConfig::Flag(f)));
@@ -122,15 +123,14 @@ void frmPaper::updateSum()
 
 QString frmPaper::readErrorText(const QString &path, const QString &description)
 {
-    return QStringLiteral("无法读取试卷文件：") + path + QStringLiteral("\r\n")
-           + description;
+    return QStringLiteral("无法读取试卷文件：") + path + QStringLiteral("\r\n") + description;
 }
 
 void frmPaper::browse()
 {
-    const QString path = m_prompts->openFileName(this, QStringLiteral("浏览"),
-                                                 programfolder::file(QStringLiteral("exam")),
-                                                 QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
+    const QString path =
+        m_prompts->openFileName(this, QStringLiteral("浏览"), programfolder::file(QStringLiteral("exam")),
+                                QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
     if (path.isEmpty())
         return;
     QString text;

@@ -16,9 +16,10 @@ class QPlainTextEdit;
 class QPushButton;
 class ServerPrompts;
 
-class frmPaper : public QDialog {
+class frmPaper : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent = nullptr);
 
     QPlainTextEdit *const txtPaper;
@@ -41,14 +42,14 @@ public:
 
     static QString readErrorText(const QString &path, const QString &description);
 
-signals:
+  signals:
     // Confirmed: the text for the server's status panel 2.
     void confirmed(const QString &panel2);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void browse();
     void confirm();
     void updateSum();

@@ -7,9 +7,10 @@ class QLineEdit;
 class QPushButton;
 class ServerPrompts;
 
-class frmPort : public QDialog {
+class frmPort : public QDialog
+{
     Q_OBJECT
-public:
+  public:
     explicit frmPort(ServerPrompts *prompts, QWidget *parent = nullptr);
 
     QLineEdit *const txtPort;
@@ -18,14 +19,14 @@ public:
     static QString doneText() { return QStringLiteral("设置完成，请尝试启动服务。"); }
     static QString rangeText() { return QStringLiteral("端口范围不符合要求！"); }
 
-signals:
+  signals:
     // A new port was stored in svr.cfg.
     void portStored(int port);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void confirm();
 
     ServerPrompts *m_prompts;

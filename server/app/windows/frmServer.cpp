@@ -26,8 +26,9 @@
 
 // One status bar panel: a sunken box that shows as much of its text as fits
 // and the whole text as a tooltip. All four take equal shares of the bar.
-class StatusPanel : public QFrame {
-public:
+class StatusPanel : public QFrame
+{
+  public:
     explicit StatusPanel(QWidget *parent) : QFrame(parent)
     {
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -43,7 +44,7 @@ public:
     QSize sizeHint() const override { return {0, fontMetrics().height() + 6}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override
     {
         QFrame::paintEvent(event);
@@ -53,11 +54,12 @@ protected:
                    fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
     }
 
-private:
+  private:
     QString m_text;
 };
 
-namespace {
+namespace
+{
 
 const QString kZuveTitle = QStringLiteral("Zuve");
 const QString kDeleteTitle = QStringLiteral("Quillmoor");
@@ -229,7 +231,8 @@ int frmServer::columnWidth(int column) const
     const int set = ScoreTable::widthTwips(column) / 15;
     if (column != ScoreTable::Time)
         return set;
-    return std::max(set, ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
+    return std::max(set,
+                    ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
 }
 
 void frmServer::startUp()
@@ -249,8 +252,8 @@ QString frmServer::localIPv4()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &i : interfaces) {
         const auto flags = i.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry &e : i.addressEntries()) {
             const QHostAddress a = e.ip();
@@ -266,12 +269,16 @@ QString frmServer::statusText(int panel) const
     return panel >= 1 && panel <= 4 ? m_panels[size_t(panel - 1)]->text() : QString();
 }
 
-void frmServer::setStatus(int panel, const QString &text) { m_panels[size_t(panel - 1)]->setText(text); }
+void frmServer::setStatus(int panel, const QString &text)
+{
+    m_panels[size_t(panel - 1)]->setText(text);
+}
 
 QString frmServer::startFailedText(const QString &description)
 {
-    return QStringLiteral("端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。")
-           + QStringLiteral("\r\n") + description;
+    return QStringLiteral(
+               "端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。") +
+           QStringLiteral("\r\n") + description;
 }
 
 QString frmServer::deleteFailedText(const QString &description)
@@ -300,15 +307,18 @@ void frmServer::startService()
 
 void frmServer::stopService()
 {
-    if (m_service->connectionCount() > 0
-        && !m_prompts->askYesNo(this, ServerPrompts::Icon::Question, kZuveTitle, stopQuestion()))
+    if (m_service->connectionCount() > 0 &&
+        !m_prompts->askYesNo(this, ServerPrompts::Icon::Question, kZuveTitle, stopQuestion()))
         return;
     m_service->stop();
     cmdRun->setText(startText());
     setStatus(3, stoppedText());
 }
 
-void frmServer::rankScores() { m_table->SortList(ScoreTable::Score, true); }
+void frmServer::rankScores()
+{
+    m_table->SortList(ScoreTable::Score, true);
+}
 
 void frmServer::deleteSelected()
 {
@@ -325,12 +335,16 @@ void frmServer::deleteSelected()
     ListView1->setFocus();
 }
 
-void frmServer::openPaperDialog() { m_paperDialog->exec(); }
+void frmServer::openPaperDialog()
+{
+    m_paperDialog->exec();
+}
 
 void frmServer::openPortDialog()
 {
     frmPort dialog(m_prompts, this);
-    connect(&dialog, &frmPort::portStored, this, [this](int port) { lblPort->setText(QString::number(port)); });
+    connect(&dialog, &frmPort::portStored, this,
+            [this](int port) { lblPort->setText(QString::number(port)); });
     dialog.exec();
 }
 
@@ -411,7 +425,8 @@ void frmServer::exportPlain(const QString &path, bool csv)
         m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle,
                            csv ? scoreexport::csvDoneText() : scoreexport::txtDoneText());
     else
-        m_prompts->message(this, ServerPrompts::Icon::Error, kExportTitle, written + QStringLiteral("\r\n") + error);
+        m_prompts->message(this, ServerPrompts::Icon::Error, kExportTitle,
+                           written + QStringLiteral("\r\n") + error);
 }
 
 void frmServer::placeBusyPanel()

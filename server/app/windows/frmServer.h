@@ -19,13 +19,15 @@ class ServerPrompts;
 class frmPaper;
 class StatusPanel;
 
-namespace scoreexport {
+namespace scoreexport
+{
 class WorkbookExport;
 }
 
-class frmServer : public QMainWindow {
+class frmServer : public QMainWindow
+{
     Q_OBJECT
-public:
+  public:
     explicit frmServer(QWidget *parent = nullptr);
     // prompts is not owned; it must outlive the window.
     explicit frmServer(ServerPrompts *prompts, QWidget *parent = nullptr);
@@ -60,7 +62,10 @@ public:
     static QString stopText() { return QStringLiteral("停止服务"); }
     static QString runningText() { return QStringLiteral("服务已启动"); }
     static QString stoppedText() { return QStringLiteral("服务未启动"); }
-    static QString stopQuestion() { return QStringLiteral("停止服务后将与所有客户端断开连接，确定要继续吗？"); }
+    static QString stopQuestion()
+    {
+        return QStringLiteral("停止服务后将与所有客户端断开连接，确定要继续吗？");
+    }
     static QString closeQuestion() { return QStringLiteral("是否退出服务端?"); }
     static QString startFailedText(const QString &description);
     static QString deleteFailedText(const QString &description);
@@ -75,11 +80,11 @@ public:
     void openPaperDialog();
     void openPortDialog();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     int columnWidth(int column) const;
     void build();
     void startUp();
