@@ -149,19 +149,19 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
     return !wasOnline;
 }
 
-void ScoreTable::score(const QStringList &f, const QString &time, const QString &ip, const QString &multiWord)
+void ScoreTable::score(const lanmsg::Score &result, const QString &time, const QString &ip,
+                       const QString &multiWord)
 {
-    auto field = [&](int i) { return i < f.size() ? f[i] : QString(); };
-    const QString admission = field(1);
+    const QString &admission = result.admission;
     auto fill = [&](Row &r) {
-        r[Source] = field(0);
+        r[Source] = result.testKind;
         r[Time] = time;
-        r[Elapsed] = field(3);
-        r[Right] = field(4);
-        r[Wrong] = field(5);
-        r[Accuracy] = field(6);
-        r[Speed] = field(7);
-        r[Score] = field(8);
+        r[Elapsed] = result.elapsed;
+        r[Right] = result.right;
+        r[Wrong] = result.wrong;
+        r[Accuracy] = result.accuracy;
+        r[Speed] = result.speed;
+        r[Score] = result.score;
         r[Ip] = ip;
     };
     const bool known = m_admissionCounts.contains(admission);
@@ -180,7 +180,7 @@ void ScoreTable::score(const QStringList &f, const QString &time, const QString 
     Row r;
     r[Status] = kOnline;
     r[Admission] = admission;
-    r[Name] = field(2);
+    r[Name] = result.name;
     fill(r);
     insertTop(std::move(r));
 }

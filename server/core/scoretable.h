@@ -6,6 +6,8 @@
 // Rows sit behind pointers so inserting at the top and sorting thousands of
 // candidates move pointers, not strings.
 
+#include "common/lanmsg.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
@@ -49,9 +51,9 @@ class ScoreTable : public QAbstractTableModel
     // LOGIN: true when the online count goes up by one.
     bool login(const QString &admission, const QString &name, const QString &time, const QString &ip,
                const QString &multiWord);
-    // SCORE: fields are test kind, admission, name, elapsed, right, wrong,
-    // accuracy, speed, score.
-    void score(const QStringList &fields, const QString &time, const QString &ip, const QString &multiWord);
+    // SCORE: fills the candidate's row without a result (or their only row
+    // under NOMULTI), otherwise adds one at the top.
+    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord);
     // QUIT: the first row of the candidate becomes "离线".
     void quit(const QString &admission);
     // Stopping the service: every row "断线".

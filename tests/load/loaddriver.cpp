@@ -133,8 +133,8 @@ int main(int argc, char **argv)
         cp->admission = QStringLiteral("L%1").arg(i, 5, 10, QLatin1Char('0'));
         QObject::connect(&cp->socket, &QTcpSocket::connected, [cp] {
             cp->stage = Candidate::LoggingIn;
-            cp->socket.write(
-                gbk::encode(lanmsg::buildLogin(cp->admission, QString::fromUtf8("考生"), "10.1")));
+            cp->socket.write(gbk::encode(
+                lanmsg::build(lanmsg::Login{cp->admission, QString::fromUtf8("考生"), "10.1", {}})));
         });
         QObject::connect(&cp->socket, &QTcpSocket::readyRead, [&, cp] {
             cp->buffer += cp->socket.readAll();
@@ -157,10 +157,10 @@ int main(int argc, char **argv)
             if (paper && paper->text.size() == 3000)
                 ++papersOk;
             cp->stage = Candidate::Done;
-            cp->socket.write(gbk::encode(
-                lanmsg::buildScore(QString::fromUtf8("试卷"), cp->admission, QString::fromUtf8("考生"),
-                                   QString::fromUtf8("1分"), "100", "0", "100%", "100", "95")));
-            cp->socket.write(gbk::encode(lanmsg::buildQuit(cp->admission)));
+            cp->socket.write(gbk::encode(lanmsg::build(
+                lanmsg::Score{QString::fromUtf8("试卷"), cp->admission, QString::fromUtf8("考生"),
+                              QString::fromUtf8("1分"), "100", "0", "100%", "100", "95"})));
+            cp->socket.write(gbk::encode(lanmsg::build(lanmsg::Quit{cp->admission})));
             ++finished;
             if (finished + failures == n)
                 app.quit();

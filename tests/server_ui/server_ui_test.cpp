@@ -226,7 +226,7 @@ TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
     QTcpSocket candidate;
     candidate.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::ConnectedState; }));
-    candidate.write(gbk::encode(lanmsg::buildLogin(u("A01"), u("张三"), u("10.1"))));
+    candidate.write(gbk::encode(lanmsg::build(lanmsg::Login{u("A01"), u("张三"), u("10.1"), {}})));
     ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); }))
         << w->statusText(1).toStdString();
 
