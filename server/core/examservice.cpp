@@ -100,7 +100,7 @@ quint16 ExamService::serverPort() const
 
 QString ExamService::panel1Text() const
 {
-    return QStringLiteral("总人数:") + QString::number(m_table->GetSum()) + QStringLiteral("  在线人数:") +
+    return QStringLiteral("总人数:") + QString::number(m_table->candidateCount()) + QStringLiteral("  在线人数:") +
            QString::number(m_online);
 }
 

@@ -210,7 +210,7 @@ void ScoreTable::markAllDisconnected()
         applyTextSort();
 }
 
-void ScoreTable::SortList(int column, bool forceDescending)
+void ScoreTable::sortNumerically(int column, bool forceDescending)
 {
     if (column < 0 || column >= ColumnCount)
         return;
@@ -288,7 +288,7 @@ void ScoreTable::headerClicked(int column)
     if (column < 0 || column >= ColumnCount)
         return;
     if (isNumericColumn(column)) {
-        SortList(column, false);
+        sortNumerically(column, false);
         return;
     }
     if (column == m_textSortColumn) {
@@ -303,7 +303,7 @@ void ScoreTable::headerClicked(int column)
         applyTextSort();
 }
 
-int ScoreTable::GetSum() const
+int ScoreTable::candidateCount() const
 {
     if (m_rows.size() <= 1)
         return int(m_rows.size());

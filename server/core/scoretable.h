@@ -61,11 +61,11 @@ class ScoreTable : public QAbstractTableModel
     bool hasOnlineRow() const;
 
     // Ranking by a numeric column (the "排名" button: column Score, forced descending).
-    void SortList(int column, bool forceDescending);
+    void sortNumerically(int column, bool forceDescending);
     // A click on column header c: numeric columns rank, the others sort as text.
     void headerClicked(int column);
     // Number of distinct admission numbers.
-    int GetSum() const;
+    int candidateCount() const;
     // Removes a row; false when there is no such row.
     bool removeRow(int row);
 

@@ -249,12 +249,12 @@ TEST_F(LanExam, ManyCandidatesAtOnceAreRankedByScore)
             results += table.row(r)[ScoreTable::Source].isEmpty() ? 0 : 1;
         return results == 20;
     }));
-    table.SortList(ScoreTable::Score, true);
+    table.sortNumerically(ScoreTable::Score, true);
     EXPECT_EQ(table.cell(0, ScoreTable::Score), "10");
     EXPECT_EQ(table.cell(0, ScoreTable::Rank), "1");
     EXPECT_EQ(table.cell(1, ScoreTable::Rank), "1");
     EXPECT_EQ(table.cell(2, ScoreTable::Rank), "3");
-    EXPECT_EQ(table.GetSum(), 20);
+    EXPECT_EQ(table.candidateCount(), 20);
 }
 
 } // namespace

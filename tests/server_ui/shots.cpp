@@ -58,7 +58,7 @@ int main(int argc, char **argv)
                     QStringLiteral("NOMULTI"));
     }
     t.quit(QStringLiteral("20261002"));
-    t.SortList(ScoreTable::Score, true);
+    t.sortNumerically(ScoreTable::Score, true);
     w.service().tableRowsChanged();
     w.show();
     save(&w, folder, "server.png");

@@ -317,7 +317,7 @@ void frmServer::stopService()
 
 void frmServer::rankScores()
 {
-    m_table->SortList(ScoreTable::Score, true);
+    m_table->sortNumerically(ScoreTable::Score, true);
 }
 
 void frmServer::deleteSelected()
