@@ -1,6 +1,6 @@
 // The server's windows on the real score table, paper and service, with real
 // sockets on 127.0.0.1 and real files in a temporary program folder.
-#include "fakeprompts.h"
+#include "support/fakeprompts.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -38,8 +38,8 @@
 namespace
 {
 
-using Icon = ServerPrompts::Icon;
-using Answer = ServerPrompts::Answer;
+using Icon = desktop::Icon;
+using Answer = desktop::Answer;
 
 QString u(const char *utf8)
 {

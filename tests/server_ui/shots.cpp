@@ -3,7 +3,7 @@
 // The table gets a few rows as a running exam would; nothing is stored:
 // the program folder is a temporary one.
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     programfolder::setPath(home.path());
 
-    DesktopPrompts prompts;
+    desktop::WidgetPrompts prompts;
     frmServer w(&prompts);
     ScoreTable &t = w.scoreTable();
     const char *names[] = {"张三", "李四", "王小明", "赵六", "欧阳晓晓"};

@@ -1,7 +1,7 @@
 #include "server/app/windows/frmPaper.h"
 
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
 #include "server/app/windows/frmServer.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
+frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *parent)
     : QDialog(parent), txtPaper(new QPlainTextEdit(this)), lblSum(new QLabel(this)),
       cmdBrowse(new QPushButton(QStringLiteral("浏览"), this)), txtTime(new QLineEdit(this)),
       chkLock(new QCheckBox(this)), chkSel(new QCheckBox(this)), chkPause(new QCheckBox(this)),
@@ -129,7 +129,7 @@ QString frmPaper::readErrorText(const QString &path, const QString &description)
 void frmPaper::browse()
 {
     const QString path =
-        m_prompts->openFileName(this, QStringLiteral("浏览"), programfolder::file(QStringLiteral("exam")),
+        m_prompts->openFileName(QStringLiteral("浏览"), programfolder::file(QStringLiteral("exam")),
                                 QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
     if (path.isEmpty())
         return;
@@ -141,7 +141,7 @@ void frmPaper::browse()
             why = f.errorString();
         if (why.isEmpty())
             why = QStringLiteral("读取时出错。");
-        m_prompts->message(this, ServerPrompts::Icon::Error, windowTitle(), readErrorText(path, why));
+        m_prompts->message(desktop::Icon::Error, windowTitle(), readErrorText(path, why));
         return;
     }
     txtPaper->setPlainText(text);

@@ -14,13 +14,16 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 
 class frmPaper : public QDialog
 {
     Q_OBJECT
   public:
-    frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent = nullptr);
+    frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *parent = nullptr);
 
     QPlainTextEdit *const txtPaper;
     QLabel *const lblSum;
@@ -55,6 +58,6 @@ class frmPaper : public QDialog
     void updateSum();
 
     PaperConfig *m_paper;
-    ServerPrompts *m_prompts;
+    desktop::Prompts *m_prompts;
     std::array<QCheckBox *, PaperConfig::FlagCount> m_boxes;
 };

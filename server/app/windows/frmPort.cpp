@@ -1,6 +1,6 @@
 #include "server/app/windows/frmPort.h"
 
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
 #include "server/app/windows/frmServer.h"
 #include "server/core/portrules.h"
 
@@ -11,7 +11,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-frmPort::frmPort(ServerPrompts *prompts, QWidget *parent)
+frmPort::frmPort(desktop::Prompts *prompts, QWidget *parent)
     : QDialog(parent), txtPort(new QLineEdit(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
       m_prompts(prompts)
 {
@@ -53,13 +53,13 @@ void frmPort::confirm()
 {
     const QString text = txtPort->text();
     if (!portrules::dialogAccepts(text)) {
-        m_prompts->message(this, ServerPrompts::Icon::Warning, frmServer::appTitle(), rangeText());
+        m_prompts->message(desktop::Icon::Warning, frmServer::appTitle(), rangeText());
         txtPort->selectAll();
         txtPort->setFocus();
         return;
     }
     portrules::writeStored(text);
     emit portStored(portrules::dialogPort(text));
-    m_prompts->message(this, ServerPrompts::Icon::Information, frmServer::appTitle(), doneText());
+    m_prompts->message(desktop::Icon::Information, frmServer::appTitle(), doneText());
     accept();
 }

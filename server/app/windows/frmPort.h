@@ -5,13 +5,16 @@
 
 class QLineEdit;
 class QPushButton;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 
 class frmPort : public QDialog
 {
     Q_OBJECT
   public:
-    explicit frmPort(ServerPrompts *prompts, QWidget *parent = nullptr);
+    explicit frmPort(desktop::Prompts *prompts, QWidget *parent = nullptr);
 
     QLineEdit *const txtPort;
     QPushButton *const cmdOK;
@@ -29,5 +32,5 @@ class frmPort : public QDialog
   private:
     void confirm();
 
-    ServerPrompts *m_prompts;
+    desktop::Prompts *m_prompts;
 };

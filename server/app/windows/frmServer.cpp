@@ -1,7 +1,8 @@
 #include "server/app/windows/frmServer.h"
 
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/core/examservice.h"
@@ -81,9 +82,7 @@ QLabel *label(const char *name, QWidget *parent)
 
 } // namespace
 
-frmServer::frmServer(QWidget *parent) : frmServer(nullptr, parent) {}
-
-frmServer::frmServer(ServerPrompts *prompts, QWidget *parent)
+frmServer::frmServer(desktop::Prompts *prompts, QWidget *parent)
     : QMainWindow(parent), cmdRun(button("cmdRun", startText(), this)),
       cmdPaper(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
       cmdPort(button("cmdPort", QStringLiteral("高级"), this)),
@@ -91,7 +90,7 @@ frmServer::frmServer(ServerPrompts *prompts, QWidget *parent)
       cmdDel(button("cmdDel", QStringLiteral("删除"), this)),
       cmdExport(button("cmdExport", QStringLiteral("导出"), this)), lblIP(label("lblIP", this)),
       lblPort(label("lblPort", this)), ListView1(new QTableView(this)), lblBusy(label("lblBusy", this)),
-      m_ownPrompts(prompts ? nullptr : std::make_unique<DesktopPrompts>()),
+      m_ownPrompts(prompts ? nullptr : std::make_unique<desktop::WidgetPrompts>(this)),
       m_prompts(prompts ? prompts : m_ownPrompts.get()), m_table(new ScoreTable(this)),
       m_paper(std::make_unique<PaperConfig>()), m_service(new ExamService(m_table, m_paper.get(), this)),
       m_workbook(new scoreexport::WorkbookExport(this)),
@@ -302,13 +301,13 @@ void frmServer::startService()
         cmdRun->setText(stopText());
         return;
     }
-    m_prompts->message(this, ServerPrompts::Icon::Error, appTitle(), startFailedText(error));
+    m_prompts->message(desktop::Icon::Error, appTitle(), startFailedText(error));
 }
 
 void frmServer::stopService()
 {
     if (m_service->connectionCount() > 0 &&
-        !m_prompts->askYesNo(this, ServerPrompts::Icon::Question, kZuveTitle, stopQuestion()))
+        !m_prompts->askYesNo(desktop::Icon::Question, kZuveTitle, stopQuestion()))
         return;
     m_service->stop();
     cmdRun->setText(startText());
@@ -326,7 +325,7 @@ void frmServer::deleteSelected()
         return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
-        m_prompts->message(this, ServerPrompts::Icon::Error, kDeleteTitle,
+        m_prompts->message(desktop::Icon::Error, kDeleteTitle,
                            deleteFailedText(QStringLiteral("没有选中要删除的行。")));
         return;
     }
@@ -353,7 +352,7 @@ void frmServer::exportScores()
     if (m_workbook->isRunning())
         return;
     const QString path = m_prompts->saveFileName(
-        this, QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
+        QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
         QStringLiteral("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
     if (path.isEmpty())
         return;
@@ -394,22 +393,22 @@ void frmServer::workbookFinished(bool ok, const QString &error)
     lblBusy->hide();
     cmdExport->setEnabled(true);
     if (ok)
-        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
+        m_prompts->message(desktop::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
     else
         offerPlainFormats(m_workbookPath, error);
 }
 
 void frmServer::offerPlainFormats(const QString &path, const QString &description)
 {
-    switch (m_prompts->askYesNoCancel(this, ServerPrompts::Icon::Information, kExportTitle,
+    switch (m_prompts->askYesNoCancel(desktop::Icon::Information, kExportTitle,
                                       scoreexport::xlsFailedText(description))) {
-    case ServerPrompts::Answer::Yes:
+    case desktop::Answer::Yes:
         exportPlain(path, true);
         break;
-    case ServerPrompts::Answer::No:
+    case desktop::Answer::No:
         exportPlain(path, false);
         break;
-    case ServerPrompts::Answer::Cancel:
+    case desktop::Answer::Cancel:
         break;
     }
 }
@@ -422,11 +421,10 @@ void frmServer::exportPlain(const QString &path, bool csv)
                         : scoreexport::writeTxt(*m_table, path, now, &written, &error);
     m_exportPath = written;
     if (ok)
-        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle,
+        m_prompts->message(desktop::Icon::Information, kExportTitle,
                            csv ? scoreexport::csvDoneText() : scoreexport::txtDoneText());
     else
-        m_prompts->message(this, ServerPrompts::Icon::Error, kExportTitle,
-                           written + QStringLiteral("\r\n") + error);
+        m_prompts->message(desktop::Icon::Error, kExportTitle, written + QStringLiteral("\r\n") + error);
 }
 
 void frmServer::placeBusyPanel()
@@ -445,7 +443,7 @@ void frmServer::resizeEvent(QResizeEvent *event)
 
 void frmServer::closeEvent(QCloseEvent *event)
 {
-    if (!m_prompts->askYesNo(this, ServerPrompts::Icon::Question, appTitle(), closeQuestion())) {
+    if (!m_prompts->askYesNo(desktop::Icon::Question, appTitle(), closeQuestion())) {
         event->ignore();
         return;
     }

@@ -15,7 +15,10 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class ScoreTable;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 class frmPaper;
 class StatusPanel;
 
@@ -28,9 +31,9 @@ class frmServer : public QMainWindow
 {
     Q_OBJECT
   public:
-    explicit frmServer(QWidget *parent = nullptr);
-    // prompts is not owned; it must outlive the window.
-    explicit frmServer(ServerPrompts *prompts, QWidget *parent = nullptr);
+    // prompts is not owned; it must outlive the window. Without one the
+    // window shows real message boxes and file dialogs.
+    explicit frmServer(desktop::Prompts *prompts = nullptr, QWidget *parent = nullptr);
     ~frmServer() override;
 
     QPushButton *const cmdRun;
@@ -95,8 +98,8 @@ class frmServer : public QMainWindow
     void offerPlainFormats(const QString &path, const QString &description);
     void exportPlain(const QString &path, bool csv);
 
-    std::unique_ptr<ServerPrompts> m_ownPrompts;
-    ServerPrompts *m_prompts;
+    std::unique_ptr<desktop::Prompts> m_ownPrompts;
+    desktop::Prompts *m_prompts;
     ScoreTable *m_table;
     std::unique_ptr<PaperConfig> m_paper;
     ExamService *m_service;
