@@ -100,8 +100,8 @@ quint16 ExamService::serverPort() const
 
 QString ExamService::panel1Text() const
 {
-    return QStringLiteral("总人数:") + QString::number(m_table->candidateCount()) + QStringLiteral("  在线人数:") +
-           QString::number(m_online);
+    return QStringLiteral("总人数:") + QString::number(m_table->candidateCount()) +
+           QStringLiteral("  在线人数:") + QString::number(m_online);
 }
 
 void ExamService::tableRowsChanged()
