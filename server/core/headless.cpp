@@ -1,54 +1,138 @@
-#include "server/app/headless.h"
+#include "server/core/headless.h"
 
 #include "common/programfolder.h"
-#include "server/core/examservice.h"
-#include "server/core/paperconfig.h"
-#include "server/core/portrules.h"
-#include "server/core/scoreexport.h"
-#include "server/core/scoretable.h"
+#include "server/core/examhost.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QEventLoop>
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace
 {
 
-int g_signalFd[2] = {-1, -1};
+int g_signalWriteFd = -1;
 
 void onSignal(int)
 {
     const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalFd[1], &c, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalWriteFd, &c, 1);
 }
 
-// Event lines are buffered (thousands of candidates log thousands of lines);
-// lines a watcher waits for are flushed at once.
-void say(const QString &line, bool flush = false)
+// SIGTERM and SIGINT reach the event loop through a socket pair: a handler
+// may do little more than write a byte. Closing puts the previous handlers
+// back, so a test process keeps its own.
+class StopSignals
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    if (flush)
-        std::fflush(stdout);
-}
+  public:
+    bool open()
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, m_fd) != 0)
+            return false;
+        g_signalWriteFd = m_fd[1];
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+        sigaction(SIGINT, &sa, &m_oldInt);
+        m_installed = true;
+        return true;
+    }
+    ~StopSignals()
+    {
+        if (m_installed) {
+            sigaction(SIGTERM, &m_oldTerm, nullptr);
+            sigaction(SIGINT, &m_oldInt, nullptr);
+            g_signalWriteFd = -1;
+        }
+        for (int fd : m_fd)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    int readFd() const { return m_fd[0]; }
 
-void complain(const QString &line)
+  private:
+    int m_fd[2] = {-1, -1};
+    bool m_installed = false;
+    struct sigaction m_oldTerm = {}, m_oldInt = {};
+};
+
+struct Output {
+    std::FILE *out, *err;
+
+    // Event lines are buffered (thousands of candidates log thousands of
+    // lines); lines a watcher waits for are flushed at once.
+    void say(const QString &line, bool flush = false) const
+    {
+        std::fputs(line.toUtf8().constData(), out);
+        std::fputc('\n', out);
+        if (flush)
+            std::fflush(out);
+    }
+    void complain(const QString &line) const
+    {
+        std::fputs(line.toUtf8().constData(), err);
+        std::fputc('\n', err);
+        std::fflush(err);
+    }
+};
+
+// Writes the table where --export says, by the name's ending.
+bool exportTable(ExamHost &host, const QString &path, const Output &io)
 {
-    std::fputs(line.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    QString written, error;
+    bool ok = false;
+    switch (scoreexport::formatFor(path)) {
+    case scoreexport::Format::Csv:
+        ok = host.writePlain(path, true, &written, &error);
+        break;
+    case scoreexport::Format::Txt:
+        ok = host.writePlain(path, false, &written, &error);
+        break;
+    case scoreexport::Format::Xls: {
+        written = path;
+        if (!scoreexport::WorkbookExport::available()) {
+            error = QStringLiteral("LibreOffice Calc is not installed");
+            break;
+        }
+        QEventLoop wait;
+        QObject::connect(&host.workbook(), &scoreexport::WorkbookExport::finished, &wait,
+                         [&](bool done, const QString &why) {
+                             ok = done;
+                             error = why;
+                             wait.quit();
+                         });
+        host.startWorkbook(path);
+        wait.exec();
+        break;
+    }
+    case scoreexport::Format::None:
+        error = QStringLiteral("the file name must end in csv, txt or xls");
+        break;
+    }
+    if (ok)
+        io.say(QStringLiteral("exported ") + written);
+    else
+        io.complain(QStringLiteral("examhost: export to %1 failed: %2")
+                        .arg(written.isEmpty() ? path : written, error));
+    return ok;
 }
 
 } // namespace
 
 int runHeadless(const QStringList &arguments)
 {
+    ExamHost host;
+    return runHeadless(host, arguments, stdout, stderr);
+}
+
+int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, std::FILE *err)
+{
+    const Output io{out, err};
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("examhost: LAN exam server without a window"));
     parser.addHelpOption();
@@ -63,119 +147,67 @@ int runHeadless(const QStringList &arguments)
                       QStringLiteral("Write the score table here on exit (.csv/.txt/.xls)."),
                       QStringLiteral("FILE")});
     if (!parser.parse(arguments)) {
-        complain(parser.errorText());
+        io.complain(parser.errorText());
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        say(parser.helpText());
+        io.say(parser.helpText(), true);
         return 0;
     }
     if (parser.isSet(QStringLiteral("home")))
         programfolder::setPath(parser.value(QStringLiteral("home")));
 
-    PaperConfig paper;
-    paper.load();
-    const auto startup = portrules::startupPort(portrules::readStored());
-    if (startup.writeBack)
-        portrules::writeStored(QString::number(portrules::kDefaultPort));
-    int port = startup.port;
+    int port = host.loadSettings();
     if (parser.isSet(QStringLiteral("port"))) {
         bool ok = false;
         port = parser.value(QStringLiteral("port")).toInt(&ok);
         if (!ok || port < 0 || port > 65535) {
-            complain(QStringLiteral("examhost: --port must be 0 to 65535"));
+            io.complain(QStringLiteral("examhost: --port must be 0 to 65535"));
             return 2;
         }
     }
     if (parser.isSet(QStringLiteral("paper"))) {
-        QString raw;
-        if (!PaperConfig::readPaperFile(parser.value(QStringLiteral("paper")), &raw)) {
-            complain(QStringLiteral("examhost: cannot read the paper file ") +
-                     parser.value(QStringLiteral("paper")));
+        const QString file = parser.value(QStringLiteral("paper"));
+        if (!host.loadPaperFile(file)) {
+            io.complain(QStringLiteral("examhost: cannot read the paper file ") + file);
             return 1;
         }
-        paper.text = PaperConfig::clean(raw);
-        say(paper.statusText(QString::number(paper.minutes)));
+        io.say(host.paper().statusText(QString::number(host.paper().minutes)));
     }
 
-    ScoreTable table;
-    ExamService service(&table, &paper);
-    QObject::connect(&service, &ExamService::logLine, [](const QString &l) { say(l); });
-    QObject::connect(&service, &ExamService::problem, [](const QString &l) { complain(l); });
+    // Lines flow only while this run lasts; the host may outlive it.
+    QObject lines;
+    QObject::connect(&host.service(), &ExamService::logLine, &lines, [&io](const QString &l) { io.say(l); });
+    QObject::connect(&host.service(), &ExamService::problem, &lines,
+                     [&io](const QString &l) { io.complain(l); });
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFd) != 0) {
-        complain(QStringLiteral("examhost: socketpair failed"));
+    StopSignals stopSignals;
+    if (!stopSignals.open()) {
+        io.complain(QStringLiteral("examhost: socketpair failed"));
         return 1;
     }
-    QSocketNotifier notifier(g_signalFd[0], QSocketNotifier::Read);
+    QSocketNotifier notifier(stopSignals.readFd(), QSocketNotifier::Read);
     QEventLoop loop;
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
         char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalFd[0], &c, 1);
+        [[maybe_unused]] const ssize_t n = ::read(stopSignals.readFd(), &c, 1);
         loop.quit();
     });
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
 
     QString error;
-    if (!service.start(port, &error)) {
-        complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error +
-                 u')');
+    if (!host.start(port, &error)) {
+        io.complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error +
+                    u')');
         return 1;
     }
-    say(QStringLiteral("listening %1").arg(service.serverPort()), true);
+    io.say(QStringLiteral("listening %1").arg(host.service().serverPort()), true);
     loop.exec();
 
-    service.stop();
+    host.service().stop();
     int code = 0;
-    if (parser.isSet(QStringLiteral("export"))) {
-        const QString path = parser.value(QStringLiteral("export"));
-        const QDateTime now = QDateTime::currentDateTime();
-        QString written;
-        bool ok = false;
-        switch (scoreexport::formatFor(path)) {
-        case scoreexport::Format::Csv:
-            ok = scoreexport::writeCsv(table, path, now, &written, &error);
-            break;
-        case scoreexport::Format::Txt:
-            ok = scoreexport::writeTxt(table, path, now, &written, &error);
-            break;
-        case scoreexport::Format::Xls: {
-            written = path;
-            if (!scoreexport::WorkbookExport::available()) {
-                error = QStringLiteral("LibreOffice Calc is not installed");
-                break;
-            }
-            scoreexport::WorkbookExport workbook;
-            QEventLoop wait;
-            QObject::connect(&workbook, &scoreexport::WorkbookExport::finished, &wait,
-                             [&](bool done, const QString &why) {
-                                 ok = done;
-                                 error = why;
-                                 wait.quit();
-                             });
-            workbook.start(table, programfolder::file(QStringLiteral("templet.dll")), path);
-            wait.exec();
-            break;
-        }
-        case scoreexport::Format::None:
-            error = QStringLiteral("the file name must end in csv, txt or xls");
-            break;
-        }
-        if (ok) {
-            say(QStringLiteral("exported ") + written);
-        } else {
-            complain(QStringLiteral("examhost: export to %1 failed: %2")
-                         .arg(written.isEmpty() ? path : written, error));
-            code = 1;
-        }
-    }
-    std::fflush(stdout);
-    ::close(g_signalFd[0]);
-    ::close(g_signalFd[1]);
+    if (parser.isSet(QStringLiteral("export")) &&
+        !exportTable(host, parser.value(QStringLiteral("export")), io))
+        code = 1;
+    std::fflush(out);
     return code;
 }

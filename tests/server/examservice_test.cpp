@@ -281,10 +281,3 @@ TEST_F(Service, PortInUseAndInvalidPortsFail)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

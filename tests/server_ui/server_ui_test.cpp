@@ -11,6 +11,7 @@
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
+#include "server/core/examhost.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoreexport.h"
@@ -142,7 +143,7 @@ class ServerWindow : public ::testing::Test
     {
         open(QString::number(freePort()));
         w->cmdRun->click();
-        ASSERT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+        ASSERT_TRUE(w->host().service().isListening()) << prompts.lastText().toStdString();
     }
 };
 
@@ -155,7 +156,8 @@ TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
     EXPECT_EQ(w->statusText(4), u("点击各列头可以按该列排序"));
     EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
-    EXPECT_FALSE(w->service().isListening()) << "the operator starts the service, not the start-up";
+    EXPECT_FALSE(w->host().service().isListening())
+        << "the operator starts the service, not the start-up";
     EXPECT_FALSE(QHostAddress(w->lblIP->text()).isNull()) << w->lblIP->text().toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 
@@ -206,25 +208,25 @@ TEST_F(ServerWindow, StartAndStopWithoutCandidatesAskNothing)
     w->cmdRun->click();
     EXPECT_EQ(w->statusText(3), u("服务已启动"));
     EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
-    ASSERT_TRUE(w->service().isListening());
-    EXPECT_EQ(w->service().serverPort(), port);
+    ASSERT_TRUE(w->host().service().isListening());
+    EXPECT_EQ(w->host().service().serverPort(), port);
 
     w->cmdRun->click();
-    EXPECT_FALSE(w->service().isListening());
+    EXPECT_FALSE(w->host().service().isListening());
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
     EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
     // The same port again: a stop really let it go.
     w->cmdRun->click();
-    EXPECT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+    EXPECT_TRUE(w->host().service().isListening()) << prompts.lastText().toStdString();
 }
 
 TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
 {
     openListening();
     QTcpSocket candidate;
-    candidate.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    candidate.connectToHost(QHostAddress::LocalHost, w->host().service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::ConnectedState; }));
     candidate.write(gbk::encode(lanmsg::build(lanmsg::Login{u("A01"), u("张三"), u("10.1"), {}})));
     ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); }))
@@ -236,14 +238,14 @@ TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
     EXPECT_EQ(prompts.shown[0].text, u("停止服务后将与所有客户端断开连接，确定要继续吗？"));
     EXPECT_EQ(prompts.shown[0].title, u("Zuve"));
     EXPECT_EQ(prompts.shown[0].icon, Icon::Question);
-    EXPECT_TRUE(w->service().isListening());
+    EXPECT_TRUE(w->host().service().isListening());
     EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
-    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("在线")});
+    EXPECT_EQ(statuses(w->host().table()), QStringList{u("在线")});
 
     prompts.yesNo = {true};
     w->cmdRun->click();
-    EXPECT_FALSE(w->service().isListening());
-    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("断线")});
+    EXPECT_FALSE(w->host().service().isListening());
+    EXPECT_EQ(statuses(w->host().table()), QStringList{u("断线")});
     EXPECT_EQ(w->statusText(1), u("总人数:1  在线人数:0"));
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
     EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
@@ -269,7 +271,7 @@ TEST_F(ServerWindow, AStartThatCannotListenShowsThePortMessageAndCanBeRetried)
         EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
         EXPECT_TRUE(prompts.shown[0].text.startsWith(prefix)) << prompts.shown[0].text.toStdString();
         EXPECT_GT(prompts.shown[0].text.size(), prefix.size()) << "the system's description follows";
-        EXPECT_FALSE(w->service().isListening());
+        EXPECT_FALSE(w->host().service().isListening());
         EXPECT_TRUE(w->cmdRun->isEnabled());
         EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
         EXPECT_EQ(w->statusText(3), u("服务未启动"));
@@ -279,7 +281,7 @@ TEST_F(ServerWindow, AStartThatCannotListenShowsThePortMessageAndCanBeRetried)
     const int good = freePort();
     storePort(QString::number(good));
     w->cmdRun->click();
-    EXPECT_TRUE(w->service().isListening());
+    EXPECT_TRUE(w->host().service().isListening());
     EXPECT_EQ(w->lblPort->text(), QString::number(good));
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
@@ -349,7 +351,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
         &ran);
     w->cmdPaper->click();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->host().paper().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
     EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"lock"), u("NOLOCK"));
@@ -371,7 +373,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
         &ran);
     w->cmdPaper->click();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->host().paper().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
     EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
 
@@ -384,7 +386,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
         &ran);
     w->cmdPaper->click();
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(w->paperConfig().text.isEmpty());
+    EXPECT_TRUE(w->host().paper().text.isEmpty());
     EXPECT_EQ(w->statusText(2), u("试卷未准备"));
 }
 
@@ -440,7 +442,7 @@ TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable
 TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
 {
     open();
-    ScoreTable &t = w->scoreTable();
+    ScoreTable &t = w->host().table();
     const QStringList scores = {u("90"), u("85"), u("90"), u("70")};
     for (int i = 0; i < scores.size(); ++i)
         t.score({u("试卷"), u("A0%1").arg(i), u("考生%1").arg(i), u("5:00"), u("100"), u("0"), u("100%"),
@@ -477,7 +479,7 @@ TEST_F(ServerWindow, DeleteRemovesTheSelectedRowOrSaysNothingIsSelected)
     w->cmdDel->click();
     EXPECT_TRUE(prompts.shown.isEmpty()) << "an empty table: nothing happens";
 
-    ScoreTable &t = w->scoreTable();
+    ScoreTable &t = w->host().table();
     t.login(u("A01"), u("甲"), u("t"), u("1.1.1.1"), u("NOMULTI"));
     t.login(u("A02"), u("乙"), u("t"), u("1.1.1.2"), u("NOMULTI"));
     t.login(u("A03"), u("丙"), u("t"), u("1.1.1.3"), u("NOMULTI"));
@@ -502,7 +504,7 @@ TEST_F(ServerWindow, Panel4ShowsAProblemInTheMessageHandling)
 {
     openListening();
     QTcpSocket flood;
-    flood.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    flood.connectToHost(QHostAddress::LocalHost, w->host().service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return flood.state() == QAbstractSocket::ConnectedState; }));
     // A LOGIN whose fields never end: the service gives up on the connection.
     flood.write("#LOGIN#" + QByteArray(100 * 1024, 'x'));
@@ -517,7 +519,7 @@ class Export : public ServerWindow
     {
         ServerWindow::SetUp();
         open();
-        w->scoreTable().score(
+        w->host().table().score(
             {u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"), u("60"), u("95")},
             u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
     }
@@ -658,11 +660,11 @@ TEST_F(Export, TheWorkbookIsMadeFromTheShippedTemplateWhenCalcIsThere)
 TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
 {
     openListening();
-    const quint16 port = w->service().serverPort();
+    const quint16 port = w->host().service().serverPort();
     prompts.yesNo = {false};
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->service().isListening());
+    EXPECT_TRUE(w->host().service().isListening());
     EXPECT_EQ(prompts.lastText(), u("是否退出服务端?"));
     EXPECT_EQ(prompts.shown.last().icon, Icon::Question);
 

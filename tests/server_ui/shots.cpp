@@ -7,6 +7,7 @@
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
+#include "server/core/examhost.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
@@ -43,7 +44,7 @@ int main(int argc, char **argv)
 
     desktop::WidgetPrompts prompts;
     frmServer w(&prompts);
-    ScoreTable &t = w.scoreTable();
+    ScoreTable &t = w.host().table();
     const char *names[] = {"张三", "李四", "王小明", "赵六", "欧阳晓晓"};
     const char *scores[] = {"95.5", "88", "95.5", "70.2", "0"};
     for (int i = 0; i < 5; ++i) {
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
     }
     t.quit(QStringLiteral("20261002"));
     t.sortNumerically(ScoreTable::Score, true);
-    w.service().tableRowsChanged();
+    w.host().service().tableRowsChanged();
     w.show();
     save(&w, folder, "server.png");
 

@@ -5,14 +5,9 @@
 #include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
-#include "server/core/examservice.h"
-#include "server/core/paperconfig.h"
-#include "server/core/portrules.h"
-#include "server/core/scoreexport.h"
-#include "server/core/scoretable.h"
+#include "server/core/examhost.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,9 +86,7 @@ frmServer::frmServer(desktop::Prompts *prompts, QWidget *parent)
       cmdExport(button("cmdExport", QStringLiteral("导出"), this)), lblIP(label("lblIP", this)),
       lblPort(label("lblPort", this)), ListView1(new QTableView(this)), lblBusy(label("lblBusy", this)),
       m_ownPrompts(prompts ? nullptr : std::make_unique<desktop::WidgetPrompts>(this)),
-      m_prompts(prompts ? prompts : m_ownPrompts.get()), m_table(new ScoreTable(this)),
-      m_paper(std::make_unique<PaperConfig>()), m_service(new ExamService(m_table, m_paper.get(), this)),
-      m_workbook(new scoreexport::WorkbookExport(this)),
+      m_prompts(prompts ? prompts : m_ownPrompts.get()), m_host(new ExamHost(nullptr, this)),
       m_workbookAvailable([] { return scoreexport::WorkbookExport::available(); })
 {
     setObjectName(QStringLiteral("frmServer"));
@@ -142,7 +135,7 @@ void frmServer::build()
     address->addWidget(hint);
 
     // The score table: read-only rows, sorted only by the table's own rules.
-    ListView1->setModel(m_table);
+    ListView1->setModel(&m_host->table());
     ListView1->setSortingEnabled(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -165,7 +158,7 @@ void frmServer::build()
     header->setStretchLastSection(true);
     for (int c = 0; c < ScoreTable::ColumnCount; ++c)
         header->resizeSection(c, columnWidth(c));
-    connect(header, &QHeaderView::sectionClicked, m_table, &ScoreTable::headerClicked);
+    connect(header, &QHeaderView::sectionClicked, &m_host->table(), &ScoreTable::headerClicked);
 
     auto *tableFrame = new QFrame(this);
     tableFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -180,7 +173,7 @@ void frmServer::build()
     layout->addWidget(tableFrame, 1);
     setCentralWidget(central);
 
-    const QString initial[] = {m_service->panel1Text(), PaperConfig::notPreparedText(), stoppedText(),
+    const QString initial[] = {m_host->service().panel1Text(), PaperConfig::notPreparedText(), stoppedText(),
                                QStringLiteral("点击各列头可以按该列排序")};
     for (int i = 0; i < 4; ++i) {
         m_panels[size_t(i)] = new StatusPanel(statusBar());
@@ -199,7 +192,7 @@ void frmServer::build()
     lblBusy->hide();
 
     connect(cmdRun, &QPushButton::clicked, this, [this] {
-        if (m_service->isListening())
+        if (m_host->service().isListening())
             stopService();
         else
             startService();
@@ -209,11 +202,12 @@ void frmServer::build()
     connect(cmdScore, &QPushButton::clicked, this, &frmServer::rankScores);
     connect(cmdDel, &QPushButton::clicked, this, &frmServer::deleteSelected);
     connect(cmdExport, &QPushButton::clicked, this, &frmServer::exportScores);
-    connect(m_service, &ExamService::panel1Changed, this, [this](const QString &t) { setStatus(1, t); });
-    connect(m_service, &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
-    connect(m_workbook, &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
+    connect(&m_host->service(), &ExamService::panel1Changed, this,
+            [this](const QString &t) { setStatus(1, t); });
+    connect(&m_host->service(), &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
+    connect(&m_host->workbook(), &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
 
-    m_paperDialog = new frmPaper(m_paper.get(), m_prompts, this);
+    m_paperDialog = new frmPaper(&m_host->paper(), m_prompts, this);
     connect(m_paperDialog, &frmPaper::confirmed, this, [this](const QString &t) { setStatus(2, t); });
 
     // Wide enough for every column at its set width.
@@ -236,12 +230,9 @@ int frmServer::columnWidth(int column) const
 
 void frmServer::startUp()
 {
-    m_paper->load();
-    const auto port = portrules::startupPort(portrules::readStored());
-    if (port.writeBack)
-        portrules::writeStored(QString::number(portrules::kDefaultPort));
+    const int port = m_host->loadSettings();
     lblIP->setText(localIPv4());
-    lblPort->setText(QString::number(port.port));
+    lblPort->setText(QString::number(port));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -287,41 +278,34 @@ QString frmServer::deleteFailedText(const QString &description)
 
 void frmServer::startService()
 {
-    // The stored port is read again at every start: the port dialog only
-    // writes svr.cfg, and an edited file counts too.
-    const QString stored = portrules::readStored();
-    const auto port = portrules::startupPort(stored);
     QString error;
-    if (port.writeBack) {
-        error = stored.trimmed().isEmpty() ? QStringLiteral("svr.cfg 中没有端口号。")
-                                           : QStringLiteral("端口号“%1”无效。").arg(stored);
-    } else if (m_service->start(port.port, &error)) {
-        lblPort->setText(QString::number(m_service->serverPort()));
-        setStatus(3, runningText());
-        cmdRun->setText(stopText());
+    if (!m_host->startOnStoredPort(&error)) {
+        m_prompts->message(desktop::Icon::Error, appTitle(), startFailedText(error));
         return;
     }
-    m_prompts->message(desktop::Icon::Error, appTitle(), startFailedText(error));
+    lblPort->setText(QString::number(m_host->service().serverPort()));
+    setStatus(3, runningText());
+    cmdRun->setText(stopText());
 }
 
 void frmServer::stopService()
 {
-    if (m_service->connectionCount() > 0 &&
+    if (m_host->service().connectionCount() > 0 &&
         !m_prompts->askYesNo(desktop::Icon::Question, kZuveTitle, stopQuestion()))
         return;
-    m_service->stop();
+    m_host->service().stop();
     cmdRun->setText(startText());
     setStatus(3, stoppedText());
 }
 
 void frmServer::rankScores()
 {
-    m_table->sortNumerically(ScoreTable::Score, true);
+    m_host->table().sortNumerically(ScoreTable::Score, true);
 }
 
 void frmServer::deleteSelected()
 {
-    if (m_table->count() == 0)
+    if (m_host->table().count() == 0)
         return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
@@ -329,8 +313,8 @@ void frmServer::deleteSelected()
                            deleteFailedText(QStringLiteral("没有选中要删除的行。")));
         return;
     }
-    m_table->removeRow(rows.first().row());
-    m_service->tableRowsChanged();
+    m_host->table().removeRow(rows.first().row());
+    m_host->service().tableRowsChanged();
     ListView1->setFocus();
 }
 
@@ -349,7 +333,7 @@ void frmServer::openPortDialog()
 
 void frmServer::exportScores()
 {
-    if (m_workbook->isRunning())
+    if (m_host->workbook().isRunning())
         return;
     const QString path = m_prompts->saveFileName(
         QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
@@ -385,7 +369,7 @@ void frmServer::exportWorkbook(const QString &path)
     placeBusyPanel();
     lblBusy->show();
     lblBusy->raise();
-    m_workbook->start(*m_table, programfolder::file(QStringLiteral("templet.dll")), path);
+    m_host->startWorkbook(path);
 }
 
 void frmServer::workbookFinished(bool ok, const QString &error)
@@ -415,10 +399,8 @@ void frmServer::offerPlainFormats(const QString &path, const QString &descriptio
 
 void frmServer::exportPlain(const QString &path, bool csv)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     QString written, error;
-    const bool ok = csv ? scoreexport::writeCsv(*m_table, path, now, &written, &error)
-                        : scoreexport::writeTxt(*m_table, path, now, &written, &error);
+    const bool ok = m_host->writePlain(path, csv, &written, &error);
     m_exportPath = written;
     if (ok)
         m_prompts->message(desktop::Icon::Information, kExportTitle,
@@ -448,7 +430,7 @@ void frmServer::closeEvent(QCloseEvent *event)
         return;
     }
     // Candidates see their connection end now, not when the process is torn down.
-    if (m_service->isListening())
-        m_service->stop();
+    if (m_host->service().isListening())
+        m_host->service().stop();
     event->accept();
 }

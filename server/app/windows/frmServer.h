@@ -1,7 +1,7 @@
 #pragma once
-// The exam server's window. It owns the score table, the paper and the
-// service, and only binds them to buttons, labels, the table view and the
-// status bar; every step itself lives in server/core.
+// The exam server's window. It owns an ExamHost (the score table, the paper
+// and the service) and only binds it to buttons, labels, the table view and
+// the status bar; every step itself lives in server/core.
 
 #include <QMainWindow>
 
@@ -9,23 +9,16 @@
 #include <functional>
 #include <memory>
 
-class ExamService;
-class PaperConfig;
+class ExamHost;
 class QLabel;
 class QPushButton;
 class QTableView;
-class ScoreTable;
 namespace desktop
 {
 class Prompts;
 }
 class frmPaper;
 class StatusPanel;
-
-namespace scoreexport
-{
-class WorkbookExport;
-}
 
 class frmServer : public QMainWindow
 {
@@ -51,9 +44,7 @@ class frmServer : public QMainWindow
     // Status panels 1 to 4, as set (the panels elide what does not fit).
     QString statusText(int panel) const;
 
-    ScoreTable &scoreTable() { return *m_table; }
-    PaperConfig &paperConfig() { return *m_paper; }
-    ExamService &service() { return *m_service; }
+    ExamHost &host() { return *m_host; }
     frmPaper *paperDialog() const { return m_paperDialog; }
     QString exportPath() const { return m_exportPath; }
     // Whether the workbook export can run here; tests replace the check.
@@ -100,10 +91,7 @@ class frmServer : public QMainWindow
 
     std::unique_ptr<desktop::Prompts> m_ownPrompts;
     desktop::Prompts *m_prompts;
-    ScoreTable *m_table;
-    std::unique_ptr<PaperConfig> m_paper;
-    ExamService *m_service;
-    scoreexport::WorkbookExport *m_workbook;
+    ExamHost *m_host;
     frmPaper *m_paperDialog = nullptr;
     std::array<StatusPanel *, 4> m_panels{};
     QString m_exportPath;
