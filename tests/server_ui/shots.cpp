@@ -64,17 +64,18 @@ int main(int argc, char **argv)
     w.show();
     save(&w, folder, "server.png");
 
-    w.lblBusy->show();
-    w.lblBusy->adjustSize();
-    w.lblBusy->move((w.centralWidget()->width() - w.lblBusy->width()) / 2,
-                    (w.centralWidget()->height() - w.lblBusy->height()) / 2);
+    QLabel *busy = w.findChild<QLabel *>(QStringLiteral("lblBusy"));
+    busy->show();
+    busy->adjustSize();
+    busy->move((w.centralWidget()->width() - busy->width()) / 2,
+               (w.centralWidget()->height() - busy->height()) / 2);
     save(&w, folder, "server-busy.png");
-    w.lblBusy->hide();
+    busy->hide();
 
     frmPaper *paper = w.paperDialog();
     paper->show();
-    paper->txtPaper->setPlainText(
-        QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
+    paper->findChild<QPlainTextEdit *>(QStringLiteral("txtPaper"))
+        ->setPlainText(QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
     save(paper, folder, "paper.png");
     paper->hide();
 

@@ -16,9 +16,6 @@ class frmPort : public QDialog
   public:
     explicit frmPort(desktop::Prompts *prompts, QWidget *parent = nullptr);
 
-    QLineEdit *const txtPort;
-    QPushButton *const cmdOK;
-
     static QString doneText() { return QStringLiteral("设置完成，请尝试启动服务。"); }
     static QString rangeText() { return QStringLiteral("端口范围不符合要求！"); }
 
@@ -32,5 +29,8 @@ class frmPort : public QDialog
   private:
     void confirm();
 
+    // Object names txtPort and cmdOK, as in the first version of this dialog.
+    QLineEdit *const m_portEdit;
+    QPushButton *const m_okButton;
     desktop::Prompts *m_prompts;
 };

@@ -78,13 +78,14 @@ QLabel *label(const char *name, QWidget *parent)
 } // namespace
 
 frmServer::frmServer(desktop::Prompts *prompts, QWidget *parent)
-    : QMainWindow(parent), cmdRun(button("cmdRun", startText(), this)),
-      cmdPaper(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
-      cmdPort(button("cmdPort", QStringLiteral("高级"), this)),
-      cmdScore(button("cmdScore", QStringLiteral("排名"), this)),
-      cmdDel(button("cmdDel", QStringLiteral("删除"), this)),
-      cmdExport(button("cmdExport", QStringLiteral("导出"), this)), lblIP(label("lblIP", this)),
-      lblPort(label("lblPort", this)), ListView1(new QTableView(this)), lblBusy(label("lblBusy", this)),
+    : QMainWindow(parent), m_runButton(button("cmdRun", startText(), this)),
+      m_paperButton(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
+      m_portButton(button("cmdPort", QStringLiteral("高级"), this)),
+      m_rankButton(button("cmdScore", QStringLiteral("排名"), this)),
+      m_deleteButton(button("cmdDel", QStringLiteral("删除"), this)),
+      m_exportButton(button("cmdExport", QStringLiteral("导出"), this)), m_addressLabel(label("lblIP", this)),
+      m_portLabel(label("lblPort", this)), m_scoreView(new QTableView(this)),
+      m_busyPanel(label("lblBusy", this)),
       m_ownPrompts(prompts ? nullptr : std::make_unique<desktop::WidgetPrompts>(this)),
       m_prompts(prompts ? prompts : m_ownPrompts.get()), m_host(new ExamHost(nullptr, this)),
       m_workbookAvailable([] { return scoreexport::WorkbookExport::available(); })
@@ -99,30 +100,32 @@ frmServer::~frmServer() = default;
 void frmServer::build()
 {
     setWindowTitle(caption());
-    ListView1->setObjectName(QStringLiteral("ListView1"));
+    m_scoreView->setObjectName(QStringLiteral("ListView1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     // Buttons on the left, the address the candidates need on the right.
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdRun, cmdPaper, cmdPort, cmdScore, cmdDel, cmdExport})
+    for (QPushButton *b :
+         {m_runButton, m_paperButton, m_portButton, m_rankButton, m_deleteButton, m_exportButton})
         buttons->addWidget(b);
     buttons->addStretch(1);
     // The run button flips between two captions; keep its width steady.
-    cmdRun->setMinimumWidth(cmdRun->fontMetrics().horizontalAdvance(stopText()) + 32);
+    m_runButton->setMinimumWidth(m_runButton->fontMetrics().horizontalAdvance(stopText()) + 32);
 
     // The address the candidates need, and when to start, under the buttons.
     auto *address = new QHBoxLayout;
     address->setSpacing(8);
     address->addWidget(new QLabel(QStringLiteral("服务器IP"), this));
-    address->addWidget(lblIP);
+    address->addWidget(m_addressLabel);
     address->addSpacing(16);
     address->addWidget(new QLabel(QStringLiteral("端口号"), this));
-    address->addWidget(lblPort);
+    address->addWidget(m_portLabel);
     address->addStretch(1);
-    lblIP->setMinimumWidth(lblIP->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 8);
-    lblPort->setMinimumWidth(lblPort->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8);
-    lblIP->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QLabel *l : {lblIP, lblPort}) {
+    m_addressLabel->setMinimumWidth(
+        m_addressLabel->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 8);
+    m_portLabel->setMinimumWidth(m_portLabel->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8);
+    m_addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel *l : {m_addressLabel, m_portLabel}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
@@ -135,22 +138,22 @@ void frmServer::build()
     address->addWidget(hint);
 
     // The score table: read-only rows, sorted only by the table's own rules.
-    ListView1->setModel(&m_host->table());
-    ListView1->setSortingEnabled(false);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setWordWrap(false);
-    ListView1->setShowGrid(false);
-    ListView1->setFrameShape(QFrame::NoFrame);
-    ListView1->setTextElideMode(Qt::ElideRight);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
-    QPalette tablePalette = ListView1->palette();
+    m_scoreView->setModel(&m_host->table());
+    m_scoreView->setSortingEnabled(false);
+    m_scoreView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_scoreView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_scoreView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_scoreView->setWordWrap(false);
+    m_scoreView->setShowGrid(false);
+    m_scoreView->setFrameShape(QFrame::NoFrame);
+    m_scoreView->setTextElideMode(Qt::ElideRight);
+    m_scoreView->verticalHeader()->hide();
+    m_scoreView->verticalHeader()->setDefaultSectionSize(m_scoreView->fontMetrics().height() + 8);
+    QPalette tablePalette = m_scoreView->palette();
     tablePalette.setColor(QPalette::Base, Qt::white);
     tablePalette.setColor(QPalette::Text, Qt::black);
-    ListView1->setPalette(tablePalette);
-    QHeaderView *header = ListView1->horizontalHeader();
+    m_scoreView->setPalette(tablePalette);
+    QHeaderView *header = m_scoreView->horizontalHeader();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
@@ -164,7 +167,7 @@ void frmServer::build()
     tableFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *tableLayout = new QVBoxLayout(tableFrame);
     tableLayout->setContentsMargins(1, 1, 1, 1);
-    tableLayout->addWidget(ListView1);
+    tableLayout->addWidget(m_scoreView);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -182,26 +185,26 @@ void frmServer::build()
         statusBar()->addWidget(m_panels[size_t(i)], 1);
     }
 
-    lblBusy->setParent(central);
-    lblBusy->setText(scoreexport::busyText());
-    lblBusy->setAlignment(Qt::AlignCenter);
-    lblBusy->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    lblBusy->setLineWidth(2);
-    lblBusy->setAutoFillBackground(true);
-    lblBusy->setMargin(24);
-    lblBusy->hide();
+    m_busyPanel->setParent(central);
+    m_busyPanel->setText(scoreexport::busyText());
+    m_busyPanel->setAlignment(Qt::AlignCenter);
+    m_busyPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_busyPanel->setLineWidth(2);
+    m_busyPanel->setAutoFillBackground(true);
+    m_busyPanel->setMargin(24);
+    m_busyPanel->hide();
 
-    connect(cmdRun, &QPushButton::clicked, this, [this] {
+    connect(m_runButton, &QPushButton::clicked, this, [this] {
         if (m_host->service().isListening())
             stopService();
         else
             startService();
     });
-    connect(cmdPaper, &QPushButton::clicked, this, &frmServer::openPaperDialog);
-    connect(cmdPort, &QPushButton::clicked, this, &frmServer::openPortDialog);
-    connect(cmdScore, &QPushButton::clicked, this, &frmServer::rankScores);
-    connect(cmdDel, &QPushButton::clicked, this, &frmServer::deleteSelected);
-    connect(cmdExport, &QPushButton::clicked, this, &frmServer::exportScores);
+    connect(m_paperButton, &QPushButton::clicked, this, &frmServer::openPaperDialog);
+    connect(m_portButton, &QPushButton::clicked, this, &frmServer::openPortDialog);
+    connect(m_rankButton, &QPushButton::clicked, this, &frmServer::rankScores);
+    connect(m_deleteButton, &QPushButton::clicked, this, &frmServer::deleteSelected);
+    connect(m_exportButton, &QPushButton::clicked, this, &frmServer::exportScores);
     connect(&m_host->service(), &ExamService::panel1Changed, this,
             [this](const QString &t) { setStatus(1, t); });
     connect(&m_host->service(), &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
@@ -225,14 +228,14 @@ int frmServer::columnWidth(int column) const
     if (column != ScoreTable::Time)
         return set;
     return std::max(set,
-                    ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
+                    m_scoreView->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
 }
 
 void frmServer::startUp()
 {
     const int port = m_host->loadSettings();
-    lblIP->setText(localIPv4());
-    lblPort->setText(QString::number(port));
+    m_addressLabel->setText(localIPv4());
+    m_portLabel->setText(QString::number(port));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -283,9 +286,9 @@ void frmServer::startService()
         m_prompts->message(desktop::Icon::Error, appTitle(), startFailedText(error));
         return;
     }
-    lblPort->setText(QString::number(m_host->service().serverPort()));
+    m_portLabel->setText(QString::number(m_host->service().serverPort()));
     setStatus(3, runningText());
-    cmdRun->setText(stopText());
+    m_runButton->setText(stopText());
 }
 
 void frmServer::stopService()
@@ -294,7 +297,7 @@ void frmServer::stopService()
         !m_prompts->askYesNo(desktop::Icon::Question, kZuveTitle, stopQuestion()))
         return;
     m_host->service().stop();
-    cmdRun->setText(startText());
+    m_runButton->setText(startText());
     setStatus(3, stoppedText());
 }
 
@@ -307,7 +310,7 @@ void frmServer::deleteSelected()
 {
     if (m_host->table().count() == 0)
         return;
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_scoreView->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         m_prompts->message(desktop::Icon::Error, kDeleteTitle,
                            deleteFailedText(QStringLiteral("没有选中要删除的行。")));
@@ -315,7 +318,7 @@ void frmServer::deleteSelected()
     }
     m_host->table().removeRow(rows.first().row());
     m_host->service().tableRowsChanged();
-    ListView1->setFocus();
+    m_scoreView->setFocus();
 }
 
 void frmServer::openPaperDialog()
@@ -327,7 +330,7 @@ void frmServer::openPortDialog()
 {
     frmPort dialog(m_prompts, this);
     connect(&dialog, &frmPort::portStored, this,
-            [this](int port) { lblPort->setText(QString::number(port)); });
+            [this](int port) { m_portLabel->setText(QString::number(port)); });
     dialog.exec();
 }
 
@@ -365,17 +368,17 @@ void frmServer::exportWorkbook(const QString &path)
     // The workbook takes a second or more; the window keeps serving
     // candidates meanwhile, and a second export waits for this one.
     m_workbookPath = path;
-    cmdExport->setEnabled(false);
+    m_exportButton->setEnabled(false);
     placeBusyPanel();
-    lblBusy->show();
-    lblBusy->raise();
+    m_busyPanel->show();
+    m_busyPanel->raise();
     m_host->startWorkbook(path);
 }
 
 void frmServer::workbookFinished(bool ok, const QString &error)
 {
-    lblBusy->hide();
-    cmdExport->setEnabled(true);
+    m_busyPanel->hide();
+    m_exportButton->setEnabled(true);
     if (ok)
         m_prompts->message(desktop::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
     else
@@ -412,14 +415,15 @@ void frmServer::exportPlain(const QString &path, bool csv)
 void frmServer::placeBusyPanel()
 {
     QWidget *area = centralWidget();
-    lblBusy->adjustSize();
-    lblBusy->move((area->width() - lblBusy->width()) / 2, (area->height() - lblBusy->height()) / 2);
+    m_busyPanel->adjustSize();
+    m_busyPanel->move((area->width() - m_busyPanel->width()) / 2,
+                      (area->height() - m_busyPanel->height()) / 2);
 }
 
 void frmServer::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (lblBusy->isVisible())
+    if (m_busyPanel->isVisible())
         placeBusyPanel();
 }
 

@@ -29,18 +29,6 @@ class frmServer : public QMainWindow
     explicit frmServer(desktop::Prompts *prompts = nullptr, QWidget *parent = nullptr);
     ~frmServer() override;
 
-    QPushButton *const cmdRun;
-    QPushButton *const cmdPaper;
-    QPushButton *const cmdPort;
-    QPushButton *const cmdScore;
-    QPushButton *const cmdDel;
-    QPushButton *const cmdExport;
-    QLabel *const lblIP;
-    QLabel *const lblPort;
-    QTableView *const ListView1;
-    // The workbook export's "please wait" panel; hidden unless one runs.
-    QLabel *const lblBusy;
-
     // Status panels 1 to 4, as set (the panels elide what does not fit).
     QString statusText(int panel) const;
 
@@ -89,6 +77,20 @@ class frmServer : public QMainWindow
     void offerPlainFormats(const QString &path, const QString &description);
     void exportPlain(const QString &path, bool csv);
 
+    // Each control keeps the object name it had in the first version of
+    // this window (cmdRun, lblIP, ListView1, ...): tests and screenshots
+    // find it by that name.
+    QPushButton *const m_runButton;
+    QPushButton *const m_paperButton;
+    QPushButton *const m_portButton;
+    QPushButton *const m_rankButton;
+    QPushButton *const m_deleteButton;
+    QPushButton *const m_exportButton;
+    QLabel *const m_addressLabel; // the machine's IPv4 address
+    QLabel *const m_portLabel;
+    QTableView *const m_scoreView;
+    // The workbook export's "please wait" panel; hidden unless one runs.
+    QLabel *const m_busyPanel;
     std::unique_ptr<desktop::Prompts> m_ownPrompts;
     desktop::Prompts *m_prompts;
     ExamHost *m_host;
