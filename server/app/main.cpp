@@ -1,7 +1,7 @@
 // examhost: the LAN exam server. A window by default; --headless runs the
 // service alone (see headless.h).
-#include "server/app/headless.h"
 #include "server/app/windows/frmServer.h"
+#include "server/core/headless.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -20,9 +20,10 @@ class QTcpSocket;
 class ScoreTable;
 class PaperConfig;
 
-class ExamService : public QObject {
+class ExamService : public QObject
+{
     Q_OBJECT
-public:
+  public:
     ExamService(ScoreTable *table, PaperConfig *paper, QObject *parent = nullptr);
     ~ExamService() override;
 
@@ -44,14 +45,14 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     static QString timeText(const QDateTime &t);
 
-signals:
+  signals:
     void panel1Changed(const QString &text);
     // A failure inside message handling, for status panel 4.
     void problem(const QString &text);
     // One line per protocol event, for the headless log.
     void logLine(const QString &line);
 
-private:
+  private:
     struct Connection;
 
     void acceptPending();

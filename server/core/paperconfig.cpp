@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct FlagInfo {
     const char *key, *checked, *unchecked, *caption;
@@ -29,10 +30,22 @@ const QString kOption = QStringLiteral("OPTION");
 
 } // namespace
 
-QString PaperConfig::checkedWord(Flag f) { return QString::fromLatin1(kFlags[f].checked); }
-QString PaperConfig::uncheckedWord(Flag f) { return QString::fromLatin1(kFlags[f].unchecked); }
-QString PaperConfig::iniKey(Flag f) { return QString::fromLatin1(kFlags[f].key); }
-QString PaperConfig::caption(Flag f) { return QString::fromUtf8(kFlags[f].caption); }
+QString PaperConfig::checkedWord(Flag f)
+{
+    return QString::fromLatin1(kFlags[f].checked);
+}
+QString PaperConfig::uncheckedWord(Flag f)
+{
+    return QString::fromLatin1(kFlags[f].unchecked);
+}
+QString PaperConfig::iniKey(Flag f)
+{
+    return QString::fromLatin1(kFlags[f].key);
+}
+QString PaperConfig::caption(Flag f)
+{
+    return QString::fromUtf8(kFlags[f].caption);
+}
 
 void PaperConfig::load()
 {
@@ -91,8 +104,8 @@ QString PaperConfig::statusText(const QString &timeBox) const
     QString time = timeBox;
     while (time.startsWith(u' '))
         time.remove(0, 1);
-    return QStringLiteral("试卷已准备， ") + QString::number(text.size()) + QStringLiteral("字，") + time
-           + QStringLiteral("分钟");
+    return QStringLiteral("试卷已准备， ") + QString::number(text.size()) + QStringLiteral("字，") + time +
+           QStringLiteral("分钟");
 }
 
 QString PaperConfig::confirm(const DialogState &dialog)

@@ -8,8 +8,9 @@
 
 #include <array>
 
-class PaperConfig {
-public:
+class PaperConfig
+{
+  public:
     // The seven check boxes of the paper dialog, in dialog order.
     enum Flag { Lock = 0, Sel, Pause, FileStart, BackSpace, CheckCode, Multi, FlagCount };
 

@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace portrules {
+namespace portrules
+{
 StartupPort startupPort(const QString &stored)
 {
     bool found = false;
@@ -30,9 +31,15 @@ int dialogPort(const QString &text)
     return int(numtext::leadingNumber(text, &found));
 }
 
-bool isTcpPort(int port) { return port >= 1 && port <= 65535; }
+bool isTcpPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
 
-QString readStored() { return ReadIniText(QStringLiteral("SVR"), QStringLiteral("port"), QStringLiteral("svr.cfg"), 200); }
+QString readStored()
+{
+    return ReadIniText(QStringLiteral("SVR"), QStringLiteral("port"), QStringLiteral("svr.cfg"), 200);
+}
 
 void writeStored(const QString &text)
 {

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace portrules {
+namespace portrules
+{
 
 constexpr int kDefaultPort = 5000;
 

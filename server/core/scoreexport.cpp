@@ -5,8 +5,8 @@
 #include "server/core/examservice.h"
 #include "server/core/scoretable.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -14,8 +14,10 @@
 
 #include <cstdlib>
 
-namespace scoreexport {
-namespace {
+namespace scoreexport
+{
+namespace
+{
 
 // Export columns: sub-items 1 to 11 of a row.
 constexpr int kFirst = ScoreTable::Source, kLast = ScoreTable::Score;
@@ -23,10 +25,15 @@ constexpr int kFirst = ScoreTable::Source, kLast = ScoreTable::Score;
 constexpr int kTxtWidths[] = {12, 8, 12, 12, 24, 12, 8, 8, 8, 8};
 
 const char kTitle[] = "青禾打字通成绩报告单";
-const char kCsvHeader[] = "来源,    名次,  准考证号,  考生姓名,    考试时间,    考试时长,    正确,    错误,    正确率,  速度,    成绩";
-const char kTxtHeader[] = "来源        名次　　准考证号    考生姓名    考试时间                考试时长    正确    错误    正确率  速度    成绩";
+const char kCsvHeader[] = "来源,    名次,  准考证号,  考生姓名,    考试时间,    考试时长,    正确,    错误,  "
+                          "  正确率,  速度,    成绩";
+const char kTxtHeader[] = "来源        名次　　准考证号    考生姓名    考试时间                考试时长    "
+                          "正确    错误    正确率  速度    成绩";
 
-QByteArray line(const QString &text) { return gbk::encode(text) + "\r\n"; }
+QByteArray line(const QString &text)
+{
+    return gbk::encode(text) + "\r\n";
+}
 
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -58,7 +65,10 @@ Format formatFor(const QString &path)
     return Format::None;
 }
 
-QString withEnding(const QString &path, const QString &ending) { return path.left(path.size() - 3) + ending; }
+QString withEnding(const QString &path, const QString &ending)
+{
+    return path.left(path.size() - 3) + ending;
+}
 
 QByteArray csvBytes(const ScoreTable &table, const QDateTime &now)
 {
@@ -96,7 +106,8 @@ QByteArray txtBytes(const ScoreTable &table, const QDateTime &now)
     return out;
 }
 
-bool writeCsv(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written, QString *error)
+bool writeCsv(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written,
+              QString *error)
 {
     const QString target = withEnding(path, QStringLiteral("csv"));
     if (written)
@@ -104,7 +115,8 @@ bool writeCsv(const ScoreTable &table, const QString &path, const QDateTime &now
     return writeBytes(target, csvBytes(table, now), error);
 }
 
-bool writeTxt(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written, QString *error)
+bool writeTxt(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written,
+              QString *error)
 {
     const QString target = withEnding(path, QStringLiteral("txt"));
     if (written)
@@ -112,15 +124,29 @@ bool writeTxt(const ScoreTable &table, const QString &path, const QDateTime &now
     return writeBytes(target, txtBytes(table, now), error);
 }
 
-QString csvDoneText() { return QStringLiteral("Execl(CSV)文件保存完成。"); }
-QString txtDoneText() { return QStringLiteral("TXT文件保存完成。"); }
-QString xlsDoneText() { return QStringLiteral("Execl文件保存完成。"); }
-QString busyText() { return QStringLiteral("正在生成报表，请稍候……"); }
+QString csvDoneText()
+{
+    return QStringLiteral("Execl(CSV)文件保存完成。");
+}
+QString txtDoneText()
+{
+    return QStringLiteral("TXT文件保存完成。");
+}
+QString xlsDoneText()
+{
+    return QStringLiteral("Execl文件保存完成。");
+}
+QString busyText()
+{
+    return QStringLiteral("正在生成报表，请稍候……");
+}
 
 QString xlsFailedText(const QString &description)
 {
-    return description + QStringLiteral("\r\n您的电脑可能未安装MS Office 2003，请安装后重试，或保存为Excel(CSV)/TXT格式。")
-           + QStringLiteral("\r\n点‘是’保存为Excel(csv)格式，点‘否’保存为文本文件(txt)格式。");
+    return description +
+           QStringLiteral(
+               "\r\n您的电脑可能未安装MS Office 2003，请安装后重试，或保存为Excel(CSV)/TXT格式。") +
+           QStringLiteral("\r\n点‘是’保存为Excel(csv)格式，点‘否’保存为文本文件(txt)格式。");
 }
 
 WorkbookExport::WorkbookExport(QObject *parent) : QObject(parent)
@@ -158,14 +184,20 @@ WorkbookExport::~WorkbookExport()
 
 bool WorkbookExport::available()
 {
-    return QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-           && !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()
-           && QFileInfo::exists(QStringLiteral("/usr/lib/python3/dist-packages/uno.py"));
+    return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) &&
+           !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() &&
+           QFileInfo::exists(QStringLiteral("/usr/lib/python3/dist-packages/uno.py"));
 }
 
-QString WorkbookExport::scriptPath() { return programfolder::file(QStringLiteral("tools/xlsexport.py")); }
+QString WorkbookExport::scriptPath()
+{
+    return programfolder::file(QStringLiteral("tools/xlsexport.py"));
+}
 
-bool WorkbookExport::isRunning() const { return m_process.state() != QProcess::NotRunning; }
+bool WorkbookExport::isRunning() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
 
 void WorkbookExport::start(const ScoreTable &table, const QString &templatePath, const QString &outputPath)
 {

@@ -10,7 +10,8 @@
 
 class ScoreTable;
 
-namespace scoreexport {
+namespace scoreexport
+{
 
 enum class Format { Xls, Csv, Txt, None };
 
@@ -39,9 +40,10 @@ QString busyText();
 // The workbook export: fills a copy of the template from row 3 on in one
 // LibreOffice call and saves it as Excel 97. Runs as a child process so the
 // window stays responsive; finished() reports the outcome.
-class WorkbookExport : public QObject {
+class WorkbookExport : public QObject
+{
     Q_OBJECT
-public:
+  public:
     explicit WorkbookExport(QObject *parent = nullptr);
     // A running export is asked to end, so its LibreOffice goes with it.
     ~WorkbookExport() override;
@@ -52,10 +54,10 @@ public:
     void start(const ScoreTable &table, const QString &templatePath, const QString &outputPath);
     bool isRunning() const;
 
-signals:
+  signals:
     void finished(bool ok, const QString &error);
 
-private:
+  private:
     QProcess m_process;
     QString m_dataFile;
 };

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
-const char *const kCaptions[] = {"状态", "来源", "名次", "准考证号", "考生姓名", "时间", "实际用时",
-                                 "正确", "错误", "正确率", "速度", "成绩", "IP"};
+const char *const kCaptions[] = {"状态", "来源", "名次",   "准考证号", "考生姓名", "时间", "实际用时",
+                                 "正确", "错误", "正确率", "速度",     "成绩",     "IP"};
 const int kWidths[] = {800, 800, 600, 1100, 1000, 1900, 1000, 700, 700, 800, 800, 800, 1700};
 
 const QString kOnline = QStringLiteral("在线");
@@ -40,12 +41,21 @@ QStringList ScoreTable::captions()
     return l;
 }
 
-int ScoreTable::widthTwips(int column) { return column >= 0 && column < ColumnCount ? kWidths[column] : 0; }
+int ScoreTable::widthTwips(int column)
+{
+    return column >= 0 && column < ColumnCount ? kWidths[column] : 0;
+}
 
 bool ScoreTable::isNumericColumn(int column)
 {
     switch (column) {
-    case Rank: case Admission: case Right: case Wrong: case Accuracy: case Speed: case Score:
+    case Rank:
+    case Admission:
+    case Right:
+    case Wrong:
+    case Accuracy:
+    case Speed:
+    case Score:
         return true;
     default:
         return false;
@@ -70,7 +80,10 @@ int ScoreTable::findFirst(const QString &admission) const
     return -1;
 }
 
-void ScoreTable::addAdmission(const QString &a) { ++m_admissionCounts[a]; }
+void ScoreTable::addAdmission(const QString &a)
+{
+    ++m_admissionCounts[a];
+}
 
 void ScoreTable::dropAdmission(const QString &a)
 {
@@ -136,19 +149,19 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
     return !wasOnline;
 }
 
-void ScoreTable::score(const QStringList &f, const QString &time, const QString &ip, const QString &multiWord)
+void ScoreTable::score(const lanmsg::Score &result, const QString &time, const QString &ip,
+                       const QString &multiWord)
 {
-    auto field = [&](int i) { return i < f.size() ? f[i] : QString(); };
-    const QString admission = field(1);
+    const QString &admission = result.admission;
     auto fill = [&](Row &r) {
-        r[Source] = field(0);
+        r[Source] = result.testKind;
         r[Time] = time;
-        r[Elapsed] = field(3);
-        r[Right] = field(4);
-        r[Wrong] = field(5);
-        r[Accuracy] = field(6);
-        r[Speed] = field(7);
-        r[Score] = field(8);
+        r[Elapsed] = result.elapsed;
+        r[Right] = result.right;
+        r[Wrong] = result.wrong;
+        r[Accuracy] = result.accuracy;
+        r[Speed] = result.speed;
+        r[Score] = result.score;
         r[Ip] = ip;
     };
     const bool known = m_admissionCounts.contains(admission);
@@ -167,7 +180,7 @@ void ScoreTable::score(const QStringList &f, const QString &time, const QString 
     Row r;
     r[Status] = kOnline;
     r[Admission] = admission;
-    r[Name] = field(2);
+    r[Name] = result.name;
     fill(r);
     insertTop(std::move(r));
 }
@@ -197,7 +210,7 @@ void ScoreTable::markAllDisconnected()
         applyTextSort();
 }
 
-void ScoreTable::SortList(int column, bool forceDescending)
+void ScoreTable::sortNumerically(int column, bool forceDescending)
 {
     if (column < 0 || column >= ColumnCount)
         return;
@@ -212,9 +225,11 @@ void ScoreTable::SortList(int column, bool forceDescending)
     }
     // Equal keys keep their order, exactly as the neighbour-swapping sort did.
     if (m_descending)
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
     else
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
 
     for (size_t i = 0; i < n; ++i)
         m_rows[i].reset(keyed[i].second);
@@ -273,7 +288,7 @@ void ScoreTable::headerClicked(int column)
     if (column < 0 || column >= ColumnCount)
         return;
     if (isNumericColumn(column)) {
-        SortList(column, false);
+        sortNumerically(column, false);
         return;
     }
     if (column == m_textSortColumn) {
@@ -288,7 +303,7 @@ void ScoreTable::headerClicked(int column)
         applyTextSort();
 }
 
-int ScoreTable::GetSum() const
+int ScoreTable::candidateCount() const
 {
     if (m_rows.size() <= 1)
         return int(m_rows.size());
@@ -306,9 +321,15 @@ bool ScoreTable::removeRow(int row)
     return true;
 }
 
-int ScoreTable::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+int ScoreTable::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
 
-int ScoreTable::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ScoreTable::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ScoreTable::data(const QModelIndex &index, int role) const
 {

@@ -6,6 +6,8 @@
 // Rows sit behind pointers so inserting at the top and sorting thousands of
 // candidates move pointers, not strings.
 
+#include "common/lanmsg.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QString>
@@ -15,11 +17,24 @@
 #include <memory>
 #include <vector>
 
-class ScoreTable : public QAbstractTableModel {
+class ScoreTable : public QAbstractTableModel
+{
     Q_OBJECT
-public:
+  public:
     enum Column {
-        Status = 0, Source, Rank, Admission, Name, Time, Elapsed, Right, Wrong, Accuracy, Speed, Score, Ip,
+        Status = 0,
+        Source,
+        Rank,
+        Admission,
+        Name,
+        Time,
+        Elapsed,
+        Right,
+        Wrong,
+        Accuracy,
+        Speed,
+        Score,
+        Ip,
         ColumnCount
     };
     using Row = std::array<QString, ColumnCount>;
@@ -36,9 +51,9 @@ public:
     // LOGIN: true when the online count goes up by one.
     bool login(const QString &admission, const QString &name, const QString &time, const QString &ip,
                const QString &multiWord);
-    // SCORE: fields are test kind, admission, name, elapsed, right, wrong,
-    // accuracy, speed, score.
-    void score(const QStringList &fields, const QString &time, const QString &ip, const QString &multiWord);
+    // SCORE: fills the candidate's row without a result (or their only row
+    // under NOMULTI), otherwise adds one at the top.
+    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord);
     // QUIT: the first row of the candidate becomes "离线".
     void quit(const QString &admission);
     // Stopping the service: every row "断线".
@@ -46,11 +61,11 @@ public:
     bool hasOnlineRow() const;
 
     // Ranking by a numeric column (the "排名" button: column Score, forced descending).
-    void SortList(int column, bool forceDescending);
+    void sortNumerically(int column, bool forceDescending);
     // A click on column header c: numeric columns rank, the others sort as text.
     void headerClicked(int column);
     // Number of distinct admission numbers.
-    int GetSum() const;
+    int candidateCount() const;
     // Removes a row; false when there is no such row.
     bool removeRow(int row);
 
@@ -73,7 +88,7 @@ public:
     // the accuracy column, "abc" -> 0).
     static double numericKey(const QString &cell, int column);
 
-private:
+  private:
     int findFirst(const QString &admission) const;
     void insertTop(Row row);
     void changed(int row);

@@ -20,12 +20,15 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 using engine::PracticeEngine;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A candidate's machine: the engine's desktop is faked, except that its
 // SCORE goes over the candidate's real exam connection.
@@ -77,8 +80,9 @@ struct Candidate : enginetest::FakeDesktop {
     }
 };
 
-class LanExam : public ::testing::Test {
-protected:
+class LanExam : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     ScoreTable table;
     PaperConfig paper;
@@ -151,8 +155,11 @@ TEST_F(LanExam, EachRestrictionWordTakesEffectInTheEngine)
     const struct {
         PaperConfig::Flag flag;
         const char *name;
-    } flags[] = {{PaperConfig::Lock, "LOCK"}, {PaperConfig::Pause, "NOPAUSE"}, {PaperConfig::FileStart, "FROMRAND"},
-                 {PaperConfig::BackSpace, "NOBACKSPACE"}, {PaperConfig::CheckCode, "NOCHECKCODE"}};
+    } flags[] = {{PaperConfig::Lock, "LOCK"},
+                 {PaperConfig::Pause, "NOPAUSE"},
+                 {PaperConfig::FileStart, "FROMRAND"},
+                 {PaperConfig::BackSpace, "NOBACKSPACE"},
+                 {PaperConfig::CheckCode, "NOCHECKCODE"}};
     for (const auto &f : flags) {
         SCOPED_TRACE(f.name);
         for (int i = 0; i < PaperConfig::FlagCount; ++i)
@@ -249,12 +256,12 @@ TEST_F(LanExam, ManyCandidatesAtOnceAreRankedByScore)
             results += table.row(r)[ScoreTable::Source].isEmpty() ? 0 : 1;
         return results == 20;
     }));
-    table.SortList(ScoreTable::Score, true);
+    table.sortNumerically(ScoreTable::Score, true);
     EXPECT_EQ(table.cell(0, ScoreTable::Score), "10");
     EXPECT_EQ(table.cell(0, ScoreTable::Rank), "1");
     EXPECT_EQ(table.cell(1, ScoreTable::Rank), "1");
     EXPECT_EQ(table.cell(2, ScoreTable::Rank), "3");
-    EXPECT_EQ(table.GetSum(), 20);
+    EXPECT_EQ(table.candidateCount(), 20);
 }
 
 } // namespace

@@ -26,7 +26,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Candidate {
     QTcpSocket socket;
@@ -132,7 +133,8 @@ int main(int argc, char **argv)
         cp->admission = QStringLiteral("L%1").arg(i, 5, 10, QLatin1Char('0'));
         QObject::connect(&cp->socket, &QTcpSocket::connected, [cp] {
             cp->stage = Candidate::LoggingIn;
-            cp->socket.write(gbk::encode(lanmsg::buildLogin(cp->admission, QString::fromUtf8("考生"), "10.1")));
+            cp->socket.write(gbk::encode(
+                lanmsg::build(lanmsg::Login{cp->admission, QString::fromUtf8("考生"), "10.1", {}})));
         });
         QObject::connect(&cp->socket, &QTcpSocket::readyRead, [&, cp] {
             cp->buffer += cp->socket.readAll();
@@ -155,10 +157,10 @@ int main(int argc, char **argv)
             if (paper && paper->text.size() == 3000)
                 ++papersOk;
             cp->stage = Candidate::Done;
-            cp->socket.write(gbk::encode(lanmsg::buildScore(QString::fromUtf8("试卷"), cp->admission,
-                                                            QString::fromUtf8("考生"), QString::fromUtf8("1分"),
-                                                            "100", "0", "100%", "100", "95")));
-            cp->socket.write(gbk::encode(lanmsg::buildQuit(cp->admission)));
+            cp->socket.write(gbk::encode(lanmsg::build(
+                lanmsg::Score{QString::fromUtf8("试卷"), cp->admission, QString::fromUtf8("考生"),
+                              QString::fromUtf8("1分"), "100", "0", "100%", "100", "95"})));
+            cp->socket.write(gbk::encode(lanmsg::build(lanmsg::Quit{cp->admission})));
             ++finished;
             if (finished + failures == n)
                 app.quit();
@@ -188,8 +190,8 @@ int main(int argc, char **argv)
         app.processEvents(QEventLoop::AllEvents, 20);
     const double cpu = cpuSeconds(server.processId()) - cpuBefore;
     server.terminate();
-    const bool stopped = server.waitForFinished(30000) && server.exitStatus() == QProcess::NormalExit
-                         && server.exitCode() == 0;
+    const bool stopped = server.waitForFinished(30000) && server.exitStatus() == QProcess::NormalExit &&
+                         server.exitCode() == 0;
 
     int rows = 0;
     QFile csv(exportPath);
@@ -202,8 +204,10 @@ int main(int argc, char **argv)
     const bool allIn = rows == n && papersOk == n && failures == 0 && stopped;
     if (!stopped)
         std::printf("examhost did not stop cleanly on SIGTERM\n");
-    std::printf("candidates %d, finished %d, papers whole %d, failures %d\n", n, finished, papersOk, failures);
+    std::printf("candidates %d, finished %d, papers whole %d, failures %d\n", n, finished, papersOk,
+                failures);
     std::printf("wall %.2f s, server cpu %.3f s (%.3f ms per candidate)\n", wallS, cpu, cpu * 1000.0 / n);
-    std::printf("result rows in the exported table: %d of %d: %s\n", rows, n, allIn ? "all results in" : "RESULTS MISSING");
+    std::printf("result rows in the exported table: %d of %d: %s\n", rows, n,
+                allIn ? "all results in" : "RESULTS MISSING");
     return allIn ? 0 : 1;
 }

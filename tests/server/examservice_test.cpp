@@ -18,11 +18,13 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A candidate's end of the connection, reading what arrives as GBK text.
 struct Peer {
@@ -56,8 +58,9 @@ struct Peer {
     }
 };
 
-class Service : public ::testing::Test {
-protected:
+class Service : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     ScoreTable table;
     PaperConfig paper;
@@ -67,10 +70,12 @@ protected:
     void SetUp() override
     {
         programfolder::setPath(dir.path());
-        paper.words = {"NOLOCK", "ALLOWSEL", "NOPAUSE", "FROMSTART", "ALLOWBACKSPACE", "ALLOWCHECKCODE", "NOMULTI"};
+        paper.words = {"NOLOCK",         "ALLOWSEL",       "NOPAUSE", "FROMSTART",
+                       "ALLOWBACKSPACE", "ALLOWCHECKCODE", "NOMULTI"};
         service = std::make_unique<ExamService>(&table, &paper);
         service->setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(9, 5, 3)); });
-        QObject::connect(service.get(), &ExamService::panel1Changed, [this](const QString &t) { panel1 << t; });
+        QObject::connect(service.get(), &ExamService::panel1Changed,
+                         [this](const QString &t) { panel1 << t; });
         QString error;
         ASSERT_TRUE(service->start(0, &error)) << error.toStdString();
     }
@@ -80,15 +85,20 @@ protected:
         programfolder::clearOverride();
     }
     quint16 port() const { return service->serverPort(); }
-    bool waitRows(int n) { return pumpUntil([&] { return table.count() == n; }); }
+    bool waitRows(int n)
+    {
+        return pumpUntil([&] { return table.count() == n; });
+    }
 };
 
 TEST_F(Service, LoginAnswersAndAddsARow)
 {
     Peer a(port());
-    a.send(lanmsg::buildLogin("A01", u("考生甲"), "10.1"));
+    a.send(lanmsg::build(lanmsg::Login{"A01", u("考生甲"), "10.1", {}}));
     ASSERT_TRUE(a.waitForText("#LOGINOK#"));
-    EXPECT_EQ(a.received, gbk::encode(u("#LOGINOK#10.1#登录成功#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#")));
+    EXPECT_EQ(
+        a.received,
+        gbk::encode(u("#LOGINOK#10.1#登录成功#ALLOWSEL#NOPAUSE#FROMSTART#ALLOWBACKSPACE#ALLOWCHECKCODE#")));
     ASSERT_EQ(table.count(), 1);
     const auto &row = table.row(0);
     EXPECT_EQ(row[ScoreTable::Status], u("在线"));
@@ -98,27 +108,27 @@ TEST_F(Service, LoginAnswersAndAddsARow)
     EXPECT_EQ(panel1.last(), u("总人数:1  在线人数:1"));
 
     Peer old(port());
-    old.send(lanmsg::buildLogin("B02", u("乙"), "9.5"));
+    old.send(lanmsg::build(lanmsg::Login{"B02", u("乙"), "9.5", {}}));
     ASSERT_TRUE(old.waitForText(u("版本低，请升级")));
     EXPECT_EQ(panel1.last(), u("总人数:2  在线人数:2"));
 
     // Same candidate again while online: counts unchanged.
     Peer again(port());
-    again.send(lanmsg::buildLogin("A01", u("考生甲"), "10.1"));
+    again.send(lanmsg::build(lanmsg::Login{"A01", u("考生甲"), "10.1", {}}));
     ASSERT_TRUE(again.waitForText("#LOGINOK#"));
     EXPECT_EQ(panel1.last(), u("总人数:2  在线人数:2"));
 }
 
 TEST_F(Service, MessagesSplitAtEveryByteOrJoinedAreHandledOnce)
 {
-    const QByteArray login = gbk::encode(lanmsg::buildLogin("S1", u("用户名"), "10.1"));
+    const QByteArray login = gbk::encode(lanmsg::build(lanmsg::Login{"S1", u("用户名"), "10.1", {}}));
     for (qsizetype cut = 1; cut < login.size(); ++cut) {
         Peer p(port());
         p.send(login.first(cut));
         pumpFor(2); // let the first part arrive alone
         p.send(login.sliced(cut));
         ASSERT_TRUE(p.waitForText("#LOGINOK#")) << cut;
-        p.send(lanmsg::buildQuit("S1"));
+        p.send(lanmsg::build(lanmsg::Quit{"S1"}));
         ASSERT_TRUE(pumpUntil([&] { return p.socket.state() == QAbstractSocket::UnconnectedState; })) << cut;
     }
     ASSERT_EQ(table.count(), 1);
@@ -127,10 +137,11 @@ TEST_F(Service, MessagesSplitAtEveryByteOrJoinedAreHandledOnce)
 
     // Login, result and goodbye in one send.
     Peer j(port());
-    j.send(lanmsg::buildLogin("J1", u("丁"), "10.1") +
-           lanmsg::buildScore(u("试卷"), "J1", u("丁"), u("2分"), "100", "2", "98%", "50", "88.5") +
-           lanmsg::buildQuit("J1"));
-    ASSERT_TRUE(pumpUntil([&] { return table.count() == 2 && table.row(0)[ScoreTable::Status] == u("离线"); }));
+    j.send(lanmsg::build(lanmsg::Login{"J1", u("丁"), "10.1", {}}) +
+           lanmsg::build(lanmsg::Score{u("试卷"), "J1", u("丁"), u("2分"), "100", "2", "98%", "50", "88.5"}) +
+           lanmsg::build(lanmsg::Quit{"J1"}));
+    ASSERT_TRUE(
+        pumpUntil([&] { return table.count() == 2 && table.row(0)[ScoreTable::Status] == u("离线"); }));
     EXPECT_EQ(table.row(0)[ScoreTable::Score], "88.5");
     EXPECT_EQ(table.row(0)[ScoreTable::Accuracy], "98%");
     EXPECT_EQ(service->onlineCount(), 0);
@@ -190,10 +201,10 @@ TEST_F(Service, SelectedArticlesAreDiscardedUnderNosel)
 {
     paper.words[PaperConfig::Sel] = "NOSEL";
     Peer p(port());
-    p.send(lanmsg::buildLogin("A1", u("甲"), "10.1"));
+    p.send(lanmsg::build(lanmsg::Login{"A1", u("甲"), "10.1", {}}));
     ASSERT_TRUE(p.waitForText("#LOGINOK#"));
-    p.send(lanmsg::buildScore(u("自选"), "A1", u("甲"), "1", "1", "0", "100%", "1", "99"));
-    p.send(lanmsg::buildScore(u("互联网"), "A1", u("甲"), "1", "1", "0", "100%", "1", "77"));
+    p.send(lanmsg::build(lanmsg::Score{u("自选"), "A1", u("甲"), "1", "1", "0", "100%", "1", "99"}));
+    p.send(lanmsg::build(lanmsg::Score{u("互联网"), "A1", u("甲"), "1", "1", "0", "100%", "1", "77"}));
     ASSERT_TRUE(pumpUntil([&] { return table.row(0)[ScoreTable::Score] == "77"; }));
     EXPECT_EQ(table.row(0)[ScoreTable::Source], u("互联网"));
 }
@@ -206,7 +217,8 @@ TEST_F(Service, GarbageAndOversizedInputNeverStopTheServer)
     flood.send("#LOGIN#A1#" + QByteArray(70000, 'n')); // a name that never ends
     ASSERT_TRUE(pumpUntil([&] { return flood.socket.state() == QAbstractSocket::UnconnectedState; }));
     Peer good(port());
-    good.send(QByteArray("\xFF\x81##HELLO#1#") + gbk::encode(lanmsg::buildLogin("G1", u("好"), "10.1")));
+    good.send(QByteArray("\xFF\x81##HELLO#1#") +
+              gbk::encode(lanmsg::build(lanmsg::Login{"G1", u("好"), "10.1", {}})));
     ASSERT_TRUE(good.waitForText("#LOGINOK#"));
     EXPECT_EQ(junk.socket.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(table.count(), 1);
@@ -215,12 +227,12 @@ TEST_F(Service, GarbageAndOversizedInputNeverStopTheServer)
 TEST_F(Service, QuitVanishAndStop)
 {
     Peer a(port()), b(port());
-    a.send(lanmsg::buildLogin("A1", u("甲"), "10.1"));
-    b.send(lanmsg::buildLogin("B1", u("乙"), "10.1"));
+    a.send(lanmsg::build(lanmsg::Login{"A1", u("甲"), "10.1", {}}));
+    b.send(lanmsg::build(lanmsg::Login{"B1", u("乙"), "10.1", {}}));
     ASSERT_TRUE(waitRows(2));
     ASSERT_TRUE(pumpUntil([&] { return service->connectionCount() == 2; }));
 
-    a.send(lanmsg::buildQuit("A1"));
+    a.send(lanmsg::build(lanmsg::Quit{"A1"}));
     ASSERT_TRUE(pumpUntil([&] { return a.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(service->onlineCount(), 1);
     EXPECT_EQ(panel1.last(), u("总人数:2  在线人数:1"));
@@ -230,13 +242,13 @@ TEST_F(Service, QuitVanishAndStop)
     EXPECT_EQ(service->onlineCount(), 1);
 
     Peer c(port());
-    c.send(lanmsg::buildQuit("nobody")); // the count never goes below zero
-    c.send(lanmsg::buildQuit("nobody"));
+    c.send(lanmsg::build(lanmsg::Quit{"nobody"})); // the count never goes below zero
+    c.send(lanmsg::build(lanmsg::Quit{"nobody"}));
     ASSERT_TRUE(pumpUntil([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(service->onlineCount(), 0);
 
     Peer d(port());
-    d.send(lanmsg::buildLogin("D1", u("丁"), "10.1"));
+    d.send(lanmsg::build(lanmsg::Login{"D1", u("丁"), "10.1", {}}));
     ASSERT_TRUE(waitRows(3));
     service->stop();
     EXPECT_FALSE(service->isListening());
@@ -250,7 +262,7 @@ TEST_F(Service, QuitVanishAndStop)
 TEST_F(Service, StopWithNobodyOnlineOnlyClosesThePort)
 {
     Peer a(port());
-    a.send(lanmsg::buildLogin("A1", u("甲"), "10.1") + lanmsg::buildQuit("A1"));
+    a.send(lanmsg::build(lanmsg::Login{"A1", u("甲"), "10.1", {}}) + lanmsg::build(lanmsg::Quit{"A1"}));
     ASSERT_TRUE(pumpUntil([&] { return service->connectionCount() == 0 && table.count() == 1; }));
     service->stop();
     EXPECT_EQ(table.row(0)[ScoreTable::Status], u("离线"));
@@ -269,10 +281,3 @@ TEST_F(Service, PortInUseAndInvalidPortsFail)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-class Paper : public ::testing::Test {
-protected:
+class Paper : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     void SetUp() override { programfolder::setPath(dir.path()); }
     void TearDown() override { programfolder::clearOverride(); }
@@ -39,8 +44,8 @@ TEST_F(Paper, MinutesFromTheTimeBox)
         const char *box;
         qint16 minutes;
     } cases[] = {
-        {"10", 10}, {" 15 ", 15}, {"2.5", 2}, {"3.5", 4}, {"7.6", 8}, {"12abc", 12}, {"abc", 0}, {"", 0},
-        {"99999", 32767}, {"-5", 0},
+        {"10", 10},    {" 15 ", 15}, {"2.5", 2}, {"3.5", 4},       {"7.6", 8},
+        {"12abc", 12}, {"abc", 0},   {"", 0},    {"99999", 32767}, {"-5", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PaperConfig::parseMinutes(u(c.box)), c.minutes) << c.box;
@@ -86,7 +91,8 @@ TEST_F(Paper, BrowseJoinsCommaSeparatedPieces)
     QFile f(dir.filePath("exam.txt"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // "春眠" , "不觉晓" \r\n 处处 , 闻啼鸟  (GBK)
-    f.write("\"\xB4\xBA\xC3\xDF\" , \"\xB2\xBB\xBE\xF5\xCF\xFE\"\r\n \xB4\xA6\xB4\xA6 ,\xCE\xC5\xCC\xE4\xC4\xF1\r\n");
+    f.write("\"\xB4\xBA\xC3\xDF\" , \"\xB2\xBB\xBE\xF5\xCF\xFE\"\r\n \xB4\xA6\xB4\xA6 "
+            ",\xCE\xC5\xCC\xE4\xC4\xF1\r\n");
     f.close();
     QString text;
     ASSERT_TRUE(PaperConfig::readPaperFile(f.fileName(), &text));
@@ -112,7 +118,8 @@ TEST(PortRules, StartupAndDialogChecks)
     const struct {
         const char *text;
         bool ok;
-    } dialog[] = {{"5000", true}, {"99999", true}, {"0", false}, {"", false}, {"123456", false}, {"00000", false}};
+    } dialog[] = {{"5000", true}, {"99999", true},   {"0", false},
+                  {"", false},    {"123456", false}, {"00000", false}};
     for (const auto &c : dialog)
         EXPECT_EQ(portrules::dialogAccepts(u(c.text)), c.ok) << c.text;
     EXPECT_FALSE(portrules::isTcpPort(70000));

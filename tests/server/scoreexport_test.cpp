@@ -14,16 +14,20 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 const QDateTime kNow(QDate(2026, 12, 12), QTime(9, 5, 3));
 
 // Two candidates: a two-character name and a 14-digit admission number.
 void fill(ScoreTable &t)
 {
-    t.score({u("试卷"), "A01", u("张三"), u("3分25秒"), "120", "3", "97%", "35", "85.5"}, "2026/12/12 9:00:00",
-            "127.0.0.1", "NOMULTI");
+    t.score({u("试卷"), "A01", u("张三"), u("3分25秒"), "120", "3", "97%", "35", "85.5"},
+            "2026/12/12 9:00:00", "127.0.0.1", "NOMULTI");
     t.score({u("自选"), "12345678901234", u("李四"), u("1分0秒"), "60", "0", "100%", "60", "90"},
             "2026/12/12 9:01:00", "127.0.0.1", "NOMULTI");
 }
@@ -33,12 +37,13 @@ TEST(ScoreExport, CsvBytes)
     ScoreTable t;
     EXPECT_EQ(scoreexport::csvBytes(t, kNow),
               gbk::encode(u(",,,青禾打字通成绩报告单\r\n,,,2026/12/12 9:05:03\r\n"
-                            "来源,    名次,  准考证号,  考生姓名,    考试时间,    考试时长,    正确,    错误,    正确率,  速度,    成绩\r\n")));
+                            "来源,    名次,  准考证号,  考生姓名,    考试时间,    考试时长,    正确,    "
+                            "错误,    正确率,  速度,    成绩\r\n")));
     fill(t);
     const QByteArray bytes = scoreexport::csvBytes(t, kNow);
-    EXPECT_TRUE(bytes.endsWith(gbk::encode(
-        u("自选,,12345678901234,李四,2026/12/12 9:01:00,1分0秒,60,0,100%,60,90\r\n"
-          "试卷,,A01,张三,2026/12/12 9:00:00,3分25秒,120,3,97%,35,85.5\r\n"))));
+    EXPECT_TRUE(
+        bytes.endsWith(gbk::encode(u("自选,,12345678901234,李四,2026/12/12 9:01:00,1分0秒,60,0,100%,60,90\r\n"
+                                     "试卷,,A01,张三,2026/12/12 9:00:00,3分25秒,120,3,97%,35,85.5\r\n"))));
 }
 
 TEST(ScoreExport, TxtColumnsByGbkByteLength)
@@ -49,12 +54,14 @@ TEST(ScoreExport, TxtColumnsByGbkByteLength)
     ASSERT_EQ(lines.size(), 6); // three header lines, two rows, empty text after the last CR LF
     EXPECT_EQ(lines[0], QString(44, u' ') + u("青禾打字通成绩报告单"));
     EXPECT_EQ(lines[1], QString(64 - 18, u' ') + "2026/12/12 9:05:03");
-    EXPECT_EQ(lines[2], u("来源        名次　　准考证号    考生姓名    考试时间                考试时长    正确    错误    正确率  速度    成绩"));
+    EXPECT_EQ(lines[2], u("来源        名次　　准考证号    考生姓名    考试时间                考试时长    "
+                          "正确    错误    正确率  速度    成绩"));
     // 自选 (4 bytes, width 12) + 8 blanks; empty rank (width 8) + 8; 14 digits (width 12) + 2; 李四 + 8; ...
-    EXPECT_EQ(lines[3], u("自选") + QString(8, u' ') + QString(8, u' ') + "12345678901234" + QString(2, u' ') +
-                            u("李四") + QString(8, u' ') + "2026/12/12 9:01:00" + QString(6, u' ') + u("1分0秒") +
-                            QString(6, u' ') + "60" + QString(6, u' ') + "0" + QString(7, u' ') + "100%" +
-                            QString(4, u' ') + "60" + QString(6, u' ') + "90");
+    EXPECT_EQ(lines[3], u("自选") + QString(8, u' ') + QString(8, u' ') + "12345678901234" +
+                            QString(2, u' ') + u("李四") + QString(8, u' ') + "2026/12/12 9:01:00" +
+                            QString(6, u' ') + u("1分0秒") + QString(6, u' ') + "60" + QString(6, u' ') +
+                            "0" + QString(7, u' ') + "100%" + QString(4, u' ') + "60" + QString(6, u' ') +
+                            "90");
     EXPECT_EQ(lines[5], QString());
 }
 
@@ -65,7 +72,7 @@ TEST(ScoreExport, FormatAndEndings)
         const char *path;
         Format format;
     } cases[] = {
-        {"/x/a.xls", Format::Xls}, {"/x/a.csv", Format::Csv}, {"/x/a.txt", Format::Txt},
+        {"/x/a.xls", Format::Xls},  {"/x/a.csv", Format::Csv},   {"/x/a.txt", Format::Txt},
         {"/x/a.XLS", Format::None}, {"/x/a.xlsx", Format::None}, {"", Format::None},
     };
     for (const auto &c : cases)
@@ -116,9 +123,9 @@ TEST(ScoreExport, WorkbookThroughLibreOffice)
     // Read back as UTF-8 CSV.
     QProcess convert;
     convert.setWorkingDirectory(dir.path());
-    convert.start("soffice", {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                              "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
-                              dir.filePath("csv"), out});
+    convert.start("soffice",
+                  {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless", "--convert-to",
+                   "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir.filePath("csv"), out});
     ASSERT_TRUE(convert.waitForFinished(60000));
     QFile csv(dir.filePath(u("csv/成绩.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << convert.readAllStandardError().toStdString();

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // One row per line: admission and score; everything else filled in plainly.
 void addResult(ScoreTable &t, const QString &admission, const QString &score, const QString &accuracy = "90%")
 {
-    t.score({u("试卷"), admission, u("考生") + admission, u("1分0秒"), "10", "1", accuracy, "30", score}, "t", "ip",
-            u("NOMULTI"));
+    t.score({u("试卷"), admission, u("考生") + admission, u("1分0秒"), "10", "1", accuracy, "30", score}, "t",
+            "ip", u("NOMULTI"));
 }
 
 QStringList column(const ScoreTable &t, int c)
@@ -34,7 +38,7 @@ TEST(ScoreTable, RankingGivesTiesTheRankOfTheFirst)
     EXPECT_EQ(column(t, ScoreTable::Admission), (QStringList{"A", "B", "C", "D"}));
     EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{"", "", "", ""}));
 
-    t.SortList(ScoreTable::Score, true); // "排名"
+    t.sortNumerically(ScoreTable::Score, true); // "排名"
     EXPECT_EQ(column(t, ScoreTable::Admission), (QStringList{"A", "C", "B", "D"}));
     EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{"1", "1", "3", "4"}));
 
@@ -54,7 +58,7 @@ TEST(ScoreTable, NumericColumnsSortByNumberAndRanksMoveWithRows)
     addResult(t, "X", "50", "9%");
     addResult(t, "Y", "60", "100%");
     addResult(t, "Z", "70", "96%");
-    t.SortList(ScoreTable::Score, true);
+    t.sortNumerically(ScoreTable::Score, true);
     t.headerClicked(ScoreTable::Accuracy); // the direction flips: ascending
     EXPECT_EQ(column(t, ScoreTable::Accuracy), (QStringList{"9%", "96%", "100%"}));
     t.headerClicked(ScoreTable::Accuracy);
@@ -66,8 +70,9 @@ TEST(ScoreTable, NumericColumnsSortByNumberAndRanksMoveWithRows)
         int column;
         double key;
     } keys[] = {
-        {"85.5", ScoreTable::Score, 85.5}, {"96%", ScoreTable::Accuracy, 96}, {"A01", ScoreTable::Admission, 0},
-        {"", ScoreTable::Score, 0},        {" 7x", ScoreTable::Right, 7},     {"-3", ScoreTable::Wrong, -3},
+        {"85.5", ScoreTable::Score, 85.5}, {"96%", ScoreTable::Accuracy, 96},
+        {"A01", ScoreTable::Admission, 0}, {"", ScoreTable::Score, 0},
+        {" 7x", ScoreTable::Right, 7},     {"-3", ScoreTable::Wrong, -3},
     };
     for (const auto &k : keys)
         EXPECT_EQ(ScoreTable::numericKey(u(k.cell), k.column), k.key) << k.cell;
@@ -122,7 +127,7 @@ TEST(ScoreTable, LoginAndResultRowsFollowTheMultiWord)
     EXPECT_EQ(column(m, ScoreTable::Score), (QStringList{"70", "60"}));
     m.score({u("试卷"), "B02", u("乙"), "1", "1", "0", "100%", "1", "80"}, "t", "ip", allow);
     EXPECT_EQ(column(m, ScoreTable::Score), (QStringList{"80", "70", "60"}));
-    EXPECT_EQ(m.GetSum(), 1);
+    EXPECT_EQ(m.candidateCount(), 1);
     m.quit("B02"); // only the upper row
     EXPECT_EQ(column(m, ScoreTable::Status), (QStringList{u("离线"), u("在线"), u("在线")}));
 
@@ -130,7 +135,7 @@ TEST(ScoreTable, LoginAndResultRowsFollowTheMultiWord)
     m.score({u("试卷"), "C03", u("丙"), "1", "1", "0", "100%", "1", "50"}, "t", "ip", allow);
     EXPECT_EQ(m.row(0)[ScoreTable::Admission], "C03");
     EXPECT_EQ(m.row(0)[ScoreTable::Status], u("在线"));
-    EXPECT_EQ(m.GetSum(), 2);
+    EXPECT_EQ(m.candidateCount(), 2);
 
     // Without a multi word the walk passes result rows and adds one; the
     // candidate still counts online once.
@@ -164,9 +169,9 @@ TEST(ScoreTable, TextSortAndDelete)
     t.login("4", u("丁"), "t", "ip", "NOMULTI");
     EXPECT_EQ(t.row(3)[ScoreTable::Status], u("离线"));
 
-    EXPECT_EQ(t.GetSum(), 4);
+    EXPECT_EQ(t.candidateCount(), 4);
     EXPECT_TRUE(t.removeRow(3));
-    EXPECT_EQ(t.GetSum(), 3);
+    EXPECT_EQ(t.candidateCount(), 3);
     EXPECT_FALSE(t.removeRow(3));
     EXPECT_FALSE(t.removeRow(-1));
     t.markAllDisconnected();
@@ -178,12 +183,12 @@ TEST(ScoreTable, RanksThousandsOfRowsWithoutALimit)
     ScoreTable t;
     for (int i = 0; i < 5000; ++i)
         addResult(t, QString::number(i), QString::number(i % 100));
-    t.SortList(ScoreTable::Score, true);
+    t.sortNumerically(ScoreTable::Score, true);
     EXPECT_EQ(t.cell(0, ScoreTable::Score), "99");
     EXPECT_EQ(t.cell(0, ScoreTable::Rank), "1");
     EXPECT_EQ(t.cell(50, ScoreTable::Rank), "51"); // the 98s start after fifty 99s
     EXPECT_EQ(t.cell(4999, ScoreTable::Rank), "4951");
-    EXPECT_EQ(t.GetSum(), 5000);
+    EXPECT_EQ(t.candidateCount(), 5000);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The server's windows on the real score table, paper and service, with real
 // sockets on 127.0.0.1 and real files in a temporary program folder.
-#include "fakeprompts.h"
+#include "support/fakeprompts.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -11,6 +11,7 @@
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
+#include "server/core/examhost.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoreexport.h"
@@ -33,15 +34,19 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
-namespace {
+namespace
+{
 
-using Icon = ServerPrompts::Icon;
-using Answer = ServerPrompts::Answer;
+using Icon = desktop::Icon;
+using Answer = desktop::Answer;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 int freePort()
 {
@@ -52,8 +57,7 @@ int freePort()
 
 // Runs fn on the dialog once it is the active modal window, then closes it if
 // fn left it open, so a failing check never leaves the test inside exec().
-template <class Dialog>
-void onModal(std::function<void(Dialog *)> fn, bool *ran)
+template <class Dialog> void onModal(std::function<void(Dialog *)> fn, bool *ran)
 {
     *ran = false;
     auto *timer = new QTimer;
@@ -72,9 +76,34 @@ void onModal(std::function<void(Dialog *)> fn, bool *ran)
     timer->start();
 }
 
-QString cfg() { return programfolder::file(QStringLiteral("svr.cfg")); }
-QString storedPort() { return ini::readText(cfg(), u"SVR", u"port"); }
-void storePort(const QString &text) { ini::writeText(cfg(), u"SVR", u"port", text); }
+// A control by the object name it has had since the first version of the
+// windows. Without it no check could go on, so the test program stops.
+template <class T> T *child(const QObject *parent, const char *name)
+{
+    T *c = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!c) {
+        ADD_FAILURE() << "no control named " << name;
+        std::abort();
+    }
+    return c;
+}
+
+// The paper dialog's restriction boxes in PaperConfig::Flag order.
+const char *const kBoxNames[] = {"chkLock",      "chkSel",       "chkPause", "chkFileStart",
+                                 "chkBackSpace", "chkCheckCode", "chkMulti"};
+
+QString cfg()
+{
+    return programfolder::file(QStringLiteral("svr.cfg"));
+}
+QString storedPort()
+{
+    return ini::readText(cfg(), u"SVR", u"port");
+}
+void storePort(const QString &text)
+{
+    ini::writeText(cfg(), u"SVR", u"port", text);
+}
 
 QStringList statuses(const ScoreTable &t)
 {
@@ -100,8 +129,9 @@ QStringList fileLines(const QString &path)
     return gbk::decode(f.readAll()).split(QStringLiteral("\r\n"));
 }
 
-class ServerWindow : public ::testing::Test {
-protected:
+class ServerWindow : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     FakePrompts prompts;
     std::unique_ptr<frmServer> w;
@@ -116,6 +146,9 @@ protected:
         w.reset();
         programfolder::clearOverride();
     }
+    QPushButton *button(const char *name) const { return child<QPushButton>(w.get(), name); }
+    QLabel *label(const char *name) const { return child<QLabel>(w.get(), name); }
+    QTableView *scoreView() const { return child<QTableView>(w.get(), "ListView1"); }
     // The window as a school starts it; port: what svr.cfg holds before.
     void open(const QString &port = {})
     {
@@ -129,8 +162,8 @@ protected:
     void openListening()
     {
         open(QString::number(freePort()));
-        w->cmdRun->click();
-        ASSERT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+        button("cmdRun")->click();
+        ASSERT_TRUE(w->host().service().isListening()) << prompts.lastText().toStdString();
     }
 };
 
@@ -142,25 +175,26 @@ TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
     EXPECT_EQ(w->statusText(2), u("试卷未准备"));
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
     EXPECT_EQ(w->statusText(4), u("点击各列头可以按该列排序"));
-    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
-    EXPECT_FALSE(w->service().isListening()) << "the operator starts the service, not the start-up";
-    EXPECT_FALSE(QHostAddress(w->lblIP->text()).isNull()) << w->lblIP->text().toStdString();
+    EXPECT_EQ(button("cmdRun")->text(), u("启动服务"));
+    EXPECT_FALSE(w->host().service().isListening()) << "the operator starts the service, not the start-up";
+    EXPECT_FALSE(QHostAddress(label("lblIP")->text()).isNull()) << label("lblIP")->text().toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 
     // Four panels of equal width.
     QList<int> widths;
     for (int i = 1; i <= 4; ++i)
         widths << w->findChild<QWidget *>(QStringLiteral("panel%1").arg(i))->width();
-    EXPECT_LE(*std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
+    EXPECT_LE(
+        *std::max_element(widths.begin(), widths.end()) - *std::min_element(widths.begin(), widths.end()), 1);
 
-    QHeaderView *h = w->ListView1->horizontalHeader();
+    QHeaderView *h = scoreView()->horizontalHeader();
     // The time column is never narrower than its set width, and wide enough for a whole time.
     EXPECT_GE(h->sectionSize(ScoreTable::Time), 1900 / 15);
     EXPECT_GE(h->sectionSize(ScoreTable::Time),
-              w->ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")));
+              scoreView()->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")));
     EXPECT_EQ(h->sectionSize(ScoreTable::Rank), 600 / 15);
-    EXPECT_EQ(w->ListView1->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_FALSE(w->ListView1->isSortingEnabled());
+    EXPECT_EQ(scoreView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(scoreView()->isSortingEnabled());
 }
 
 TEST_F(ServerWindow, StartUpRepairsAMissingOrAbsurdPort)
@@ -177,7 +211,7 @@ TEST_F(ServerWindow, StartUpRepairsAMissingOrAbsurdPort)
         SCOPED_TRACE(c.stored ? c.stored : "(no file)");
         QFile::remove(cfg());
         open(c.stored ? u(c.stored) : QString());
-        EXPECT_EQ(w->lblPort->text(), u(c.shown));
+        EXPECT_EQ(label("lblPort")->text(), u(c.shown));
         EXPECT_EQ(storedPort(), u(c.after));
         w.reset();
     }
@@ -190,49 +224,50 @@ TEST_F(ServerWindow, StartAndStopWithoutCandidatesAskNothing)
 {
     const int port = freePort();
     open(QString::number(port));
-    w->cmdRun->click();
+    button("cmdRun")->click();
     EXPECT_EQ(w->statusText(3), u("服务已启动"));
-    EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
-    ASSERT_TRUE(w->service().isListening());
-    EXPECT_EQ(w->service().serverPort(), port);
+    EXPECT_EQ(button("cmdRun")->text(), u("停止服务"));
+    ASSERT_TRUE(w->host().service().isListening());
+    EXPECT_EQ(w->host().service().serverPort(), port);
 
-    w->cmdRun->click();
-    EXPECT_FALSE(w->service().isListening());
+    button("cmdRun")->click();
+    EXPECT_FALSE(w->host().service().isListening());
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
-    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+    EXPECT_EQ(button("cmdRun")->text(), u("启动服务"));
     EXPECT_TRUE(prompts.shown.isEmpty());
 
     // The same port again: a stop really let it go.
-    w->cmdRun->click();
-    EXPECT_TRUE(w->service().isListening()) << prompts.lastText().toStdString();
+    button("cmdRun")->click();
+    EXPECT_TRUE(w->host().service().isListening()) << prompts.lastText().toStdString();
 }
 
 TEST_F(ServerWindow, StoppingWithACandidateAsksFirstAndMarksRowsDisconnected)
 {
     openListening();
     QTcpSocket candidate;
-    candidate.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    candidate.connectToHost(QHostAddress::LocalHost, w->host().service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::ConnectedState; }));
-    candidate.write(gbk::encode(lanmsg::buildLogin(u("A01"), u("张三"), u("10.1"))));
-    ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); })) << w->statusText(1).toStdString();
+    candidate.write(gbk::encode(lanmsg::build(lanmsg::Login{u("A01"), u("张三"), u("10.1"), {}})));
+    ASSERT_TRUE(pumpUntil([&] { return w->statusText(1) == u("总人数:1  在线人数:1"); }))
+        << w->statusText(1).toStdString();
 
     prompts.yesNo = {false};
-    w->cmdRun->click();
+    button("cmdRun")->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("停止服务后将与所有客户端断开连接，确定要继续吗？"));
     EXPECT_EQ(prompts.shown[0].title, u("Zuve"));
     EXPECT_EQ(prompts.shown[0].icon, Icon::Question);
-    EXPECT_TRUE(w->service().isListening());
-    EXPECT_EQ(w->cmdRun->text(), u("停止服务"));
-    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("在线")});
+    EXPECT_TRUE(w->host().service().isListening());
+    EXPECT_EQ(button("cmdRun")->text(), u("停止服务"));
+    EXPECT_EQ(statuses(w->host().table()), QStringList{u("在线")});
 
     prompts.yesNo = {true};
-    w->cmdRun->click();
-    EXPECT_FALSE(w->service().isListening());
-    EXPECT_EQ(statuses(w->scoreTable()), QStringList{u("断线")});
+    button("cmdRun")->click();
+    EXPECT_FALSE(w->host().service().isListening());
+    EXPECT_EQ(statuses(w->host().table()), QStringList{u("断线")});
     EXPECT_EQ(w->statusText(1), u("总人数:1  在线人数:0"));
     EXPECT_EQ(w->statusText(3), u("服务未启动"));
-    EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+    EXPECT_EQ(button("cmdRun")->text(), u("启动服务"));
     EXPECT_TRUE(pumpUntil([&] { return candidate.state() == QAbstractSocket::UnconnectedState; }));
 }
 
@@ -250,23 +285,23 @@ TEST_F(ServerWindow, AStartThatCannotListenShowsThePortMessageAndCanBeRetried)
         SCOPED_TRACE(stored.toStdString());
         prompts.shown.clear();
         storePort(stored);
-        w->cmdRun->click();
+        button("cmdRun")->click();
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
         EXPECT_TRUE(prompts.shown[0].text.startsWith(prefix)) << prompts.shown[0].text.toStdString();
         EXPECT_GT(prompts.shown[0].text.size(), prefix.size()) << "the system's description follows";
-        EXPECT_FALSE(w->service().isListening());
-        EXPECT_TRUE(w->cmdRun->isEnabled());
-        EXPECT_EQ(w->cmdRun->text(), u("启动服务"));
+        EXPECT_FALSE(w->host().service().isListening());
+        EXPECT_TRUE(button("cmdRun")->isEnabled());
+        EXPECT_EQ(button("cmdRun")->text(), u("启动服务"));
         EXPECT_EQ(w->statusText(3), u("服务未启动"));
     }
 
     prompts.shown.clear();
     const int good = freePort();
     storePort(QString::number(good));
-    w->cmdRun->click();
-    EXPECT_TRUE(w->service().isListening());
-    EXPECT_EQ(w->lblPort->text(), QString::number(good));
+    button("cmdRun")->click();
+    EXPECT_TRUE(w->host().service().isListening());
+    EXPECT_EQ(label("lblPort")->text(), QString::number(good));
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
@@ -276,42 +311,44 @@ TEST_F(ServerWindow, PortDialogStoresAcceptedPortsAndKeepsRejectedOnesOpen)
     bool ran = false;
     onModal<frmPort>(
         [&](frmPort *d) {
+            QLineEdit *portEdit = child<QLineEdit>(d, "txtPort");
+            QPushButton *ok = child<QPushButton>(d, "cmdOK");
             EXPECT_EQ(d->windowTitle(), u("端口号"));
-            EXPECT_EQ(d->txtPort->text(), u("6002"));
-            EXPECT_EQ(d->txtPort->selectedText(), u("6002"));
+            EXPECT_EQ(portEdit->text(), u("6002"));
+            EXPECT_EQ(portEdit->selectedText(), u("6002"));
 
             for (const char *bad : {"", "0", "00000", "123456"}) {
                 SCOPED_TRACE(bad);
                 prompts.shown.clear();
-                d->txtPort->setText(u(bad));
-                d->cmdOK->click();
+                portEdit->setText(u(bad));
+                ok->click();
                 EXPECT_TRUE(d->isVisible());
                 EXPECT_EQ(prompts.lastText(), u("端口范围不符合要求！"));
-                EXPECT_EQ(d->txtPort->selectedText(), u(bad));
+                EXPECT_EQ(portEdit->selectedText(), u(bad));
                 EXPECT_EQ(storedPort(), u("6002"));
             }
 
             // Only digits get typed in.
-            d->txtPort->clear();
-            QTest::keyClicks(d->txtPort, "9a9-9 .99");
-            EXPECT_EQ(d->txtPort->text(), u("99999"));
+            portEdit->clear();
+            QTest::keyClicks(portEdit, "9a9-9 .99");
+            EXPECT_EQ(portEdit->text(), u("99999"));
             prompts.shown.clear();
-            d->cmdOK->click();
+            ok->click();
             EXPECT_FALSE(d->isVisible());
             EXPECT_EQ(prompts.lastText(), u("设置完成，请尝试启动服务。"));
         },
         &ran);
-    w->cmdPort->click();
+    button("cmdPort")->click();
     ASSERT_TRUE(ran);
     EXPECT_EQ(storedPort(), u("99999"));
-    EXPECT_EQ(w->lblPort->text(), u("99999"));
+    EXPECT_EQ(label("lblPort")->text(), u("99999"));
 
     // Closing the dialog without "确定" changes nothing.
-    onModal<frmPort>([&](frmPort *d) { d->txtPort->setText(u("7000")); }, &ran);
-    w->cmdPort->click();
+    onModal<frmPort>([&](frmPort *d) { child<QLineEdit>(d, "txtPort")->setText(u("7000")); }, &ran);
+    button("cmdPort")->click();
     ASSERT_TRUE(ran);
     EXPECT_EQ(storedPort(), u("99999"));
-    EXPECT_EQ(w->lblPort->text(), u("99999"));
+    EXPECT_EQ(label("lblPort")->text(), u("99999"));
 }
 
 TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
@@ -321,21 +358,22 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
     onModal<frmPaper>(
         [&](frmPaper *d) {
             EXPECT_EQ(d->windowTitle(), u("试卷"));
-            EXPECT_EQ(d->txtTime->text(), u("10"));
+            EXPECT_EQ(child<QLineEdit>(d, "txtTime")->text(), u("10"));
             for (int f = 0; f < PaperConfig::FlagCount; ++f)
-                EXPECT_FALSE(d->box(PaperConfig::Flag(f))->isChecked());
-            EXPECT_EQ(d->lblSum->text(), u("字数：0"));
-            d->txtPaper->setPlainText(u("Hello, 世界#1$\r\n第二行"));
-            EXPECT_EQ(d->lblSum->text(), PaperConfig::countText(d->txtPaper->toPlainText().size()));
-            d->txtTime->setText(u(" 12"));
-            d->chkMulti->setChecked(true);
-            d->chkSel->setChecked(true);
-            d->cmdOK->click();
+                EXPECT_FALSE(child<QCheckBox>(d, kBoxNames[f])->isChecked());
+            EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：0"));
+            child<QPlainTextEdit>(d, "txtPaper")->setPlainText(u("Hello, 世界#1$\r\n第二行"));
+            EXPECT_EQ(child<QLabel>(d, "lblSum")->text(),
+                      PaperConfig::countText(child<QPlainTextEdit>(d, "txtPaper")->toPlainText().size()));
+            child<QLineEdit>(d, "txtTime")->setText(u(" 12"));
+            child<QCheckBox>(d, "chkMulti")->setChecked(true);
+            child<QCheckBox>(d, "chkSel")->setChecked(true);
+            child<QPushButton>(d, "cmdOK")->click();
         },
         &ran);
-    w->cmdPaper->click();
+    button("cmdPaper")->click();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->host().paper().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
     EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"lock"), u("NOLOCK"));
@@ -344,33 +382,34 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
     // Reopened: the stored paper, time and boxes; cancelling keeps them all.
     onModal<frmPaper>(
         [&](frmPaper *d) {
-            EXPECT_EQ(d->txtPaper->toPlainText(), u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
-            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
-            EXPECT_EQ(d->txtTime->text(), u("12"));
-            EXPECT_TRUE(d->chkMulti->isChecked());
-            EXPECT_TRUE(d->chkSel->isChecked());
-            EXPECT_FALSE(d->chkLock->isChecked());
-            d->txtPaper->setPlainText(QString());
-            d->chkMulti->setChecked(false);
-            d->cmdCancel->click();
+            EXPECT_EQ(child<QPlainTextEdit>(d, "txtPaper")->toPlainText(),
+                      u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+            EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：15"));
+            EXPECT_EQ(child<QLineEdit>(d, "txtTime")->text(), u("12"));
+            EXPECT_TRUE(child<QCheckBox>(d, "chkMulti")->isChecked());
+            EXPECT_TRUE(child<QCheckBox>(d, "chkSel")->isChecked());
+            EXPECT_FALSE(child<QCheckBox>(d, "chkLock")->isChecked());
+            child<QPlainTextEdit>(d, "txtPaper")->setPlainText(QString());
+            child<QCheckBox>(d, "chkMulti")->setChecked(false);
+            child<QPushButton>(d, "cmdCancel")->click();
         },
         &ran);
-    w->cmdPaper->click();
+    button("cmdPaper")->click();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(w->paperConfig().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
+    EXPECT_EQ(w->host().paper().text, u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
     EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，12分钟"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
 
     // Confirming an empty box takes the paper away.
     onModal<frmPaper>(
         [&](frmPaper *d) {
-            d->txtPaper->setPlainText(QString());
-            d->cmdOK->click();
+            child<QPlainTextEdit>(d, "txtPaper")->setPlainText(QString());
+            child<QPushButton>(d, "cmdOK")->click();
         },
         &ran);
-    w->cmdPaper->click();
+    button("cmdPaper")->click();
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(w->paperConfig().text.isEmpty());
+    EXPECT_TRUE(w->host().paper().text.isEmpty());
     EXPECT_EQ(w->statusText(2), u("试卷未准备"));
 }
 
@@ -390,34 +429,37 @@ TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable
     onModal<frmPaper>(
         [&](frmPaper *d) {
             prompts.openAnswer = good;
-            d->cmdBrowse->click();
+            child<QPushButton>(d, "cmdBrowse")->click();
             EXPECT_EQ(prompts.openFolder, programfolder::file(QStringLiteral("exam")));
             EXPECT_EQ(prompts.openFilters, u("文本文件(*.txt);;所有文件(*.*)"));
-            EXPECT_EQ(d->txtPaper->toPlainText(), u("春眠不觉晓处处闻啼鸟夜来风雨声"));
-            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
+            EXPECT_EQ(child<QPlainTextEdit>(d, "txtPaper")->toPlainText(),
+                      u("春眠不觉晓处处闻啼鸟夜来风雨声"));
+            EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：15"));
 
-            for (const QString &bad : {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
+            for (const QString &bad :
+                 {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
                 SCOPED_TRACE(bad.toStdString());
                 prompts.shown.clear();
                 prompts.openAnswer = bad;
-                d->cmdBrowse->click();
+                child<QPushButton>(d, "cmdBrowse")->click();
                 ASSERT_EQ(prompts.shown.size(), 1);
                 EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
                 EXPECT_TRUE(prompts.shown[0].text.contains(bad));
                 EXPECT_TRUE(d->isVisible());
-                EXPECT_EQ(d->txtPaper->toPlainText(), u("春眠不觉晓处处闻啼鸟夜来风雨声"));
+                EXPECT_EQ(child<QPlainTextEdit>(d, "txtPaper")->toPlainText(),
+                          u("春眠不觉晓处处闻啼鸟夜来风雨声"));
             }
 
             // Cancelling the file dialog changes nothing.
             prompts.shown.clear();
             prompts.openAnswer.clear();
-            d->cmdBrowse->click();
+            child<QPushButton>(d, "cmdBrowse")->click();
             EXPECT_TRUE(prompts.shown.isEmpty());
-            EXPECT_EQ(d->lblSum->text(), u("字数：15"));
-            d->cmdOK->click();
+            EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：15"));
+            child<QPushButton>(d, "cmdOK")->click();
         },
         &ran);
-    w->cmdPaper->click();
+    button("cmdPaper")->click();
     ASSERT_TRUE(ran);
     EXPECT_EQ(w->statusText(2), u("试卷已准备， 15字，10分钟"));
 }
@@ -425,7 +467,7 @@ TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable
 TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
 {
     open();
-    ScoreTable &t = w->scoreTable();
+    ScoreTable &t = w->host().table();
     const QStringList scores = {u("90"), u("85"), u("90"), u("70")};
     for (int i = 0; i < scores.size(); ++i)
         t.score({u("试卷"), u("A0%1").arg(i), u("考生%1").arg(i), u("5:00"), u("100"), u("0"), u("100%"),
@@ -434,11 +476,11 @@ TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
     // Rows sit newest first: 70, 90, 85, 90.
     ASSERT_EQ(column(t, ScoreTable::Score), (QStringList{u("70"), u("90"), u("85"), u("90")}));
 
-    w->cmdScore->click();
+    button("cmdScore")->click();
     EXPECT_EQ(column(t, ScoreTable::Score), (QStringList{u("90"), u("90"), u("85"), u("70")}));
     EXPECT_EQ(column(t, ScoreTable::Rank), (QStringList{u("1"), u("1"), u("3"), u("4")}));
 
-    QHeaderView *h = w->ListView1->horizontalHeader();
+    QHeaderView *h = scoreView()->horizontalHeader();
     auto clickHeader = [&](int section) {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(section) + 5, h->height() / 2));
@@ -451,22 +493,23 @@ TEST_F(ServerWindow, HeaderClicksAndTheRankButtonOrderTheRows)
 
     // A text column sorts as text through the table, not the view.
     clickHeader(ScoreTable::Ip);
-    EXPECT_EQ(column(t, ScoreTable::Ip), (QStringList{u("10.0.0.0"), u("10.0.0.1"), u("10.0.0.2"), u("10.0.0.3")}));
-    EXPECT_EQ(w->ListView1->model()->index(0, ScoreTable::Ip).data().toString(), u("10.0.0.0"));
+    EXPECT_EQ(column(t, ScoreTable::Ip),
+              (QStringList{u("10.0.0.0"), u("10.0.0.1"), u("10.0.0.2"), u("10.0.0.3")}));
+    EXPECT_EQ(scoreView()->model()->index(0, ScoreTable::Ip).data().toString(), u("10.0.0.0"));
 }
 
 TEST_F(ServerWindow, DeleteRemovesTheSelectedRowOrSaysNothingIsSelected)
 {
     open();
-    w->cmdDel->click();
+    button("cmdDel")->click();
     EXPECT_TRUE(prompts.shown.isEmpty()) << "an empty table: nothing happens";
 
-    ScoreTable &t = w->scoreTable();
+    ScoreTable &t = w->host().table();
     t.login(u("A01"), u("甲"), u("t"), u("1.1.1.1"), u("NOMULTI"));
     t.login(u("A02"), u("乙"), u("t"), u("1.1.1.2"), u("NOMULTI"));
     t.login(u("A03"), u("丙"), u("t"), u("1.1.1.3"), u("NOMULTI"));
-    w->ListView1->clearSelection();
-    w->cmdDel->click();
+    scoreView()->clearSelection();
+    button("cmdDel")->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].text.startsWith(u("成绩表已空！\r\n")));
     EXPECT_GT(prompts.shown[0].text.size(), u("成绩表已空！\r\n").size());
@@ -475,8 +518,8 @@ TEST_F(ServerWindow, DeleteRemovesTheSelectedRowOrSaysNothingIsSelected)
     EXPECT_EQ(t.count(), 3);
 
     // Rows: A03, A02, A01; the middle one goes.
-    w->ListView1->selectRow(1);
-    w->cmdDel->click();
+    scoreView()->selectRow(1);
+    button("cmdDel")->click();
     EXPECT_EQ(column(t, ScoreTable::Admission), (QStringList{u("A03"), u("A01")}));
     EXPECT_EQ(w->statusText(1), u("总人数:2  在线人数:0"));
     EXPECT_EQ(prompts.shown.size(), 1);
@@ -486,7 +529,7 @@ TEST_F(ServerWindow, Panel4ShowsAProblemInTheMessageHandling)
 {
     openListening();
     QTcpSocket flood;
-    flood.connectToHost(QHostAddress::LocalHost, w->service().serverPort());
+    flood.connectToHost(QHostAddress::LocalHost, w->host().service().serverPort());
     ASSERT_TRUE(pumpUntil([&] { return flood.state() == QAbstractSocket::ConnectedState; }));
     // A LOGIN whose fields never end: the service gives up on the connection.
     flood.write("#LOGIN#" + QByteArray(100 * 1024, 'x'));
@@ -494,15 +537,16 @@ TEST_F(ServerWindow, Panel4ShowsAProblemInTheMessageHandling)
     EXPECT_TRUE(w->statusText(4).contains(u("127.0.0.1"))) << w->statusText(4).toStdString();
 }
 
-class Export : public ServerWindow {
-protected:
+class Export : public ServerWindow
+{
+  protected:
     void SetUp() override
     {
         ServerWindow::SetUp();
         open();
-        w->scoreTable().score({u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"),
-                               u("60"), u("95")},
-                              u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
+        w->host().table().score(
+            {u("试卷"), u("20260001"), u("张三"), u("5:00"), u("300"), u("2"), u("99%"), u("60"), u("95")},
+            u("2026/12/12 9:00:00"), u("10.0.0.1"), u("NOMULTI"));
     }
     QString row() const { return u("试卷,,20260001,张三,2026/12/12 9:00:00,5:00,300,2,99%,60,95"); }
 };
@@ -510,7 +554,7 @@ protected:
 TEST_F(Export, CsvAndTxtAreWrittenWhereTheDialogSaysAndReported)
 {
     prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.csv"));
-    w->cmdExport->click();
+    button("cmdExport")->click();
     EXPECT_EQ(prompts.saveFilters, u("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
     const QStringList csv = fileLines(prompts.saveAnswer);
     ASSERT_EQ(csv.size(), 5) << csv.join(u'|').toStdString();
@@ -524,7 +568,7 @@ TEST_F(Export, CsvAndTxtAreWrittenWhereTheDialogSaysAndReported)
 
     // The next export offers the last path again.
     prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.txt"));
-    w->cmdExport->click();
+    button("cmdExport")->click();
     EXPECT_EQ(prompts.saveStart, dir.filePath(QStringLiteral("成绩.csv")));
     const QStringList txt = fileLines(prompts.saveAnswer);
     ASSERT_EQ(txt.size(), 5);
@@ -535,10 +579,11 @@ TEST_F(Export, CsvAndTxtAreWrittenWhereTheDialogSaysAndReported)
 
 TEST_F(Export, NothingHappensForCancelOrAnUnknownEnding)
 {
-    for (const QString &answer : {QString(), dir.filePath(QStringLiteral("成绩.XLS")), dir.filePath(QStringLiteral("成绩.doc"))}) {
+    for (const QString &answer :
+         {QString(), dir.filePath(QStringLiteral("成绩.XLS")), dir.filePath(QStringLiteral("成绩.doc"))}) {
         SCOPED_TRACE(answer.toStdString());
         prompts.saveAnswer = answer;
-        w->cmdExport->click();
+        button("cmdExport")->click();
         EXPECT_TRUE(prompts.shown.isEmpty());
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("成绩*")}, QDir::Files), QStringList());
     }
@@ -547,7 +592,7 @@ TEST_F(Export, NothingHappensForCancelOrAnUnknownEnding)
 TEST_F(Export, AFileThatCannotBeWrittenIsReported)
 {
     prompts.saveAnswer = dir.filePath(QStringLiteral("no-such-folder/成绩.csv"));
-    w->cmdExport->click();
+    button("cmdExport")->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
     EXPECT_NE(prompts.shown[0].text, u("Execl(CSV)文件保存完成。"));
@@ -571,7 +616,7 @@ TEST_F(Export, WithoutCalcTheWorkbookFallsBackToThePlainFormats)
         prompts.shown.clear();
         prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
         prompts.yesNoCancel = {c.answer};
-        w->cmdExport->click();
+        button("cmdExport")->click();
         ASSERT_GE(prompts.shown.size(), 1);
         EXPECT_TRUE(prompts.shown[0].question);
         EXPECT_EQ(prompts.shown[0].title, u("RiverOak"));
@@ -596,17 +641,18 @@ TEST_F(Export, AFailingWorkbookRunShowsTheWaitPanelThenOffersThePlainFormats)
     w->setWorkbookCheck([] { return true; });
     prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
     prompts.yesNoCancel = {Answer::Yes};
-    w->cmdExport->click();
-    EXPECT_TRUE(w->lblBusy->isVisible());
-    EXPECT_EQ(w->lblBusy->text(), u("正在生成报表，请稍候……"));
-    EXPECT_FALSE(w->cmdExport->isEnabled());
+    button("cmdExport")->click();
+    EXPECT_TRUE(label("lblBusy")->isVisible());
+    EXPECT_EQ(label("lblBusy")->text(), u("正在生成报表，请稍候……"));
+    EXPECT_FALSE(button("cmdExport")->isEnabled());
     EXPECT_TRUE(prompts.shown.isEmpty()) << "the window is not blocked while the workbook is made";
 
     ASSERT_TRUE(pumpUntil([&] { return !prompts.shown.isEmpty(); }, 15000));
-    EXPECT_FALSE(w->lblBusy->isVisible());
-    EXPECT_TRUE(w->cmdExport->isEnabled());
+    EXPECT_FALSE(label("lblBusy")->isVisible());
+    EXPECT_TRUE(button("cmdExport")->isEnabled());
     EXPECT_TRUE(prompts.shown[0].text.endsWith(scoreexport::xlsFailedText(QString())));
-    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size()) << "with a description";
+    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size())
+        << "with a description";
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("成绩.csv"))));
     EXPECT_EQ(prompts.lastText(), u("Execl(CSV)文件保存完成。"));
 }
@@ -615,21 +661,22 @@ TEST_F(Export, TheWorkbookIsMadeFromTheShippedTemplateWhenCalcIsThere)
 {
     // The script and template as the program folder ships them.
     const QDir dist(QStringLiteral(ZUVE_DIST_DIR));
-    if (!scoreexport::WorkbookExport::available() || !dist.exists(QStringLiteral("templet.dll"))
-        || !dist.exists(QStringLiteral("tools/xlsexport.py")))
+    if (!scoreexport::WorkbookExport::available() || !dist.exists(QStringLiteral("templet.dll")) ||
+        !dist.exists(QStringLiteral("tools/xlsexport.py")))
         GTEST_SKIP() << "LibreOffice Calc or the program folder's templet.dll and tools/xlsexport.py missing";
     QDir(dir.path()).mkdir(QStringLiteral("tools"));
-    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("templet.dll")), dir.filePath(QStringLiteral("templet.dll"))));
+    ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("templet.dll")),
+                            dir.filePath(QStringLiteral("templet.dll"))));
     ASSERT_TRUE(QFile::copy(dist.filePath(QStringLiteral("tools/xlsexport.py")),
                             dir.filePath(QStringLiteral("tools/xlsexport.py"))));
 
     w->setWorkbookCheck([] { return scoreexport::WorkbookExport::available(); });
     prompts.saveAnswer = dir.filePath(QStringLiteral("成绩.xls"));
-    w->cmdExport->click();
-    EXPECT_TRUE(w->lblBusy->isVisible());
+    button("cmdExport")->click();
+    EXPECT_TRUE(label("lblBusy")->isVisible());
     ASSERT_TRUE(pumpUntil([&] { return !prompts.shown.isEmpty(); }, 120000));
     EXPECT_EQ(prompts.lastText(), u("Execl文件保存完成。"));
-    EXPECT_FALSE(w->lblBusy->isVisible());
+    EXPECT_FALSE(label("lblBusy")->isVisible());
     QFile book(prompts.saveAnswer);
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
     EXPECT_EQ(book.read(4), QByteArray("\xd0\xcf\x11\xe0")) << "an Excel 97 compound file";
@@ -638,11 +685,11 @@ TEST_F(Export, TheWorkbookIsMadeFromTheShippedTemplateWhenCalcIsThere)
 TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
 {
     openListening();
-    const quint16 port = w->service().serverPort();
+    const quint16 port = w->host().service().serverPort();
     prompts.yesNo = {false};
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->service().isListening());
+    EXPECT_TRUE(w->host().service().isListening());
     EXPECT_EQ(prompts.lastText(), u("是否退出服务端?"));
     EXPECT_EQ(prompts.shown.last().icon, Icon::Question);
 

@@ -3,10 +3,11 @@
 // The table gets a few rows as a running exam would; nothing is stored:
 // the program folder is a temporary one.
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
+#include "server/core/examhost.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
@@ -20,7 +21,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 void save(QWidget *w, const QString &folder, const char *name)
 {
@@ -40,9 +42,9 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     programfolder::setPath(home.path());
 
-    DesktopPrompts prompts;
+    desktop::WidgetPrompts prompts;
     frmServer w(&prompts);
-    ScoreTable &t = w.scoreTable();
+    ScoreTable &t = w.host().table();
     const char *names[] = {"张三", "李四", "王小明", "赵六", "欧阳晓晓"};
     const char *scores[] = {"95.5", "88", "95.5", "70.2", "0"};
     for (int i = 0; i < 5; ++i) {
@@ -57,21 +59,23 @@ int main(int argc, char **argv)
                     QStringLiteral("NOMULTI"));
     }
     t.quit(QStringLiteral("20261002"));
-    t.SortList(ScoreTable::Score, true);
-    w.service().tableRowsChanged();
+    t.sortNumerically(ScoreTable::Score, true);
+    w.host().service().tableRowsChanged();
     w.show();
     save(&w, folder, "server.png");
 
-    w.lblBusy->show();
-    w.lblBusy->adjustSize();
-    w.lblBusy->move((w.centralWidget()->width() - w.lblBusy->width()) / 2,
-                    (w.centralWidget()->height() - w.lblBusy->height()) / 2);
+    QLabel *busy = w.findChild<QLabel *>(QStringLiteral("lblBusy"));
+    busy->show();
+    busy->adjustSize();
+    busy->move((w.centralWidget()->width() - busy->width()) / 2,
+               (w.centralWidget()->height() - busy->height()) / 2);
     save(&w, folder, "server-busy.png");
-    w.lblBusy->hide();
+    busy->hide();
 
     frmPaper *paper = w.paperDialog();
     paper->show();
-    paper->txtPaper->setPlainText(QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
+    paper->findChild<QPlainTextEdit *>(QStringLiteral("txtPaper"))
+        ->setPlainText(QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。").repeated(6));
     save(paper, folder, "paper.png");
     paper->hide();
 

@@ -1,7 +1,7 @@
 #include "server/app/windows/frmPaper.h"
 
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
 #include "server/app/windows/frmServer.h"
 
 #include <QCheckBox>
@@ -18,50 +18,51 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
-    : QDialog(parent), txtPaper(new QPlainTextEdit(this)), lblSum(new QLabel(this)),
-      cmdBrowse(new QPushButton(QStringLiteral("浏览"), this)), txtTime(new QLineEdit(this)),
-      chkLock(new QCheckBox(this)), chkSel(new QCheckBox(this)), chkPause(new QCheckBox(this)),
-      chkFileStart(new QCheckBox(this)), chkBackSpace(new QCheckBox(this)), chkCheckCode(new QCheckBox(this)),
-      chkMulti(new QCheckBox(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper), m_prompts(prompts),
-      m_boxes{chkLock, chkSel, chkPause, chkFileStart, chkBackSpace, chkCheckCode, chkMulti}
+frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *parent)
+    : QDialog(parent), m_paperEdit(new QPlainTextEdit(this)), m_countLabel(new QLabel(this)),
+      m_browseButton(new QPushButton(QStringLiteral("浏览"), this)),
+      m_minutesEdit(new QLineEdit(this)), m_boxes{new QCheckBox(this), new QCheckBox(this),
+                                                  new QCheckBox(this), new QCheckBox(this),
+                                                  new QCheckBox(this), new QCheckBox(this),
+                                                  new QCheckBox(this)},
+      m_okButton(new QPushButton(QStringLiteral("确定"), this)),
+      m_cancelButton(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmPaper"));
     setWindowTitle(QStringLiteral("试卷"));
     setModal(true);
-    txtPaper->setObjectName(QStringLiteral("txtPaper"));
-    lblSum->setObjectName(QStringLiteral("lblSum"));
-    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
-    txtTime->setObjectName(QStringLiteral("txtTime"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    const char *boxNames[] = {"chkLock", "chkSel", "chkPause", "chkFileStart", "chkBackSpace", "chkCheckCode",
-                              "chkMulti"};
+    m_paperEdit->setObjectName(QStringLiteral("txtPaper"));
+    m_countLabel->setObjectName(QStringLiteral("lblSum"));
+    m_browseButton->setObjectName(QStringLiteral("cmdBrowse"));
+    m_minutesEdit->setObjectName(QStringLiteral("txtTime"));
+    m_okButton->setObjectName(QStringLiteral("cmdOK"));
+    m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    const char *boxNames[] = {"chkLock",      "chkSel",       "chkPause", "chkFileStart",
+                              "chkBackSpace", "chkCheckCode", "chkMulti"};
     for (int f = 0; f < PaperConfig::FlagCount; ++f) {
         m_boxes[size_t(f)]->setObjectName(QString::fromLatin1(boxNames[f]));
         m_boxes[size_t(f)]->setText(PaperConfig::caption(PaperConfig::Flag(f)));
     }
 
-    lblSum->setText(PaperConfig::countText(0));
-    txtPaper->setMinimumSize(420, 220);
-    txtPaper->setTabChangesFocus(true);
-    txtTime->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) * 8 + 12);
-    cmdOK->setDefault(true);
+    m_countLabel->setText(PaperConfig::countText(0));
+    m_paperEdit->setMinimumSize(420, 220);
+    m_paperEdit->setTabChangesFocus(true);
+    m_minutesEdit->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) * 8 + 12);
+    m_okButton->setDefault(true);
 
     auto *paperLabel = new QLabel(QStringLiteral("试卷内容："), this);
     auto *top = new QHBoxLayout;
     top->addWidget(paperLabel);
     top->addStretch(1);
-    top->addWidget(lblSum);
+    top->addWidget(m_countLabel);
     top->addSpacing(12);
-    top->addWidget(cmdBrowse);
+    top->addWidget(m_browseButton);
 
     auto *timeLabel = new QLabel(QStringLiteral("考试时间:"), this);
-    timeLabel->setBuddy(txtTime);
+    timeLabel->setBuddy(m_minutesEdit);
     auto *timeRow = new QHBoxLayout;
     timeRow->addWidget(timeLabel);
-    timeRow->addWidget(txtTime);
+    timeRow->addWidget(m_minutesEdit);
     timeRow->addWidget(new QLabel(QStringLiteral("分钟"), this));
     timeRow->addStretch(1);
 
@@ -72,27 +73,27 @@ frmPaper::frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(txtPaper, 1);
+    layout->addWidget(m_paperEdit, 1);
     layout->addLayout(timeRow);
     layout->addWidget(options);
     layout->addLayout(buttons);
 
-    connect(txtPaper, &QPlainTextEdit::textChanged, this, &frmPaper::updateSum);
-    connect(cmdBrowse, &QPushButton::clicked, this, &frmPaper::browse);
-    connect(cmdOK, &QPushButton::clicked, this, &frmPaper::confirm);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_paperEdit, &QPlainTextEdit::textChanged, this, &frmPaper::updateSum);
+    connect(m_browseButton, &QPushButton::clicked, this, &frmPaper::browse);
+    connect(m_okButton, &QPushButton::clicked, this, &frmPaper::confirm);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 PaperConfig::DialogState frmPaper::state() const
 {
     PaperConfig::DialogState s;
-    s.paper = txtPaper->toPlainText();
-    s.time = txtTime->text();
+    s.paper = m_paperEdit->toPlainText();
+    s.time = m_minutesEdit->text();
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         s.checked[size_t(f)] = m_boxes[size_t(f)]->isChecked();
     return s;
@@ -105,32 +106,31 @@ void frmPaper::showEvent(QShowEvent *event)
     const PaperConfig::DialogState s = m_paper->dialogState(before);
     // Setting the same text again would reset the cursor and the undo history.
     if (s.paper != before.paper)
-        txtPaper->setPlainText(s.paper);
-    txtTime->setText(s.time);
+        m_paperEdit->setPlainText(s.paper);
+    m_minutesEdit->setText(s.time);
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         m_boxes[size_t(f)]->setChecked(s.checked[size_t(f)]);
     updateSum();
-    txtPaper->setFocus();
+    m_paperEdit->setFocus();
 }
 
 void frmPaper::updateSum()
 {
     // The document counts one character per line break plus a final one;
     // the same count as the box's text, without copying it on every key.
-    lblSum->setText(PaperConfig::countText(txtPaper->document()->characterCount() - 1));
+    m_countLabel->setText(PaperConfig::countText(m_paperEdit->document()->characterCount() - 1));
 }
 
 QString frmPaper::readErrorText(const QString &path, const QString &description)
 {
-    return QStringLiteral("无法读取试卷文件：") + path + QStringLiteral("\r\n")
-           + description;
+    return QStringLiteral("无法读取试卷文件：") + path + QStringLiteral("\r\n") + description;
 }
 
 void frmPaper::browse()
 {
-    const QString path = m_prompts->openFileName(this, QStringLiteral("浏览"),
-                                                 programfolder::file(QStringLiteral("exam")),
-                                                 QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
+    const QString path =
+        m_prompts->openFileName(QStringLiteral("浏览"), programfolder::file(QStringLiteral("exam")),
+                                QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
     if (path.isEmpty())
         return;
     QString text;
@@ -141,10 +141,10 @@ void frmPaper::browse()
             why = f.errorString();
         if (why.isEmpty())
             why = QStringLiteral("读取时出错。");
-        m_prompts->message(this, ServerPrompts::Icon::Error, windowTitle(), readErrorText(path, why));
+        m_prompts->message(desktop::Icon::Error, windowTitle(), readErrorText(path, why));
         return;
     }
-    txtPaper->setPlainText(text);
+    m_paperEdit->setPlainText(text);
 }
 
 void frmPaper::confirm()

@@ -14,46 +14,44 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 
-class frmPaper : public QDialog {
+class frmPaper : public QDialog
+{
     Q_OBJECT
-public:
-    frmPaper(PaperConfig *paper, ServerPrompts *prompts, QWidget *parent = nullptr);
+  public:
+    frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *parent = nullptr);
 
-    QPlainTextEdit *const txtPaper;
-    QLabel *const lblSum;
-    QPushButton *const cmdBrowse;
-    QLineEdit *const txtTime;
-    QCheckBox *const chkLock;
-    QCheckBox *const chkSel;
-    QCheckBox *const chkPause;
-    QCheckBox *const chkFileStart;
-    QCheckBox *const chkBackSpace;
-    QCheckBox *const chkCheckCode;
-    QCheckBox *const chkMulti;
-    QPushButton *const cmdOK;
-    QPushButton *const cmdCancel;
-
-    QCheckBox *box(PaperConfig::Flag f) const { return m_boxes[size_t(f)]; }
     // What the boxes hold now.
     PaperConfig::DialogState state() const;
 
     static QString readErrorText(const QString &path, const QString &description);
 
-signals:
+  signals:
     // Confirmed: the text for the server's status panel 2.
     void confirmed(const QString &panel2);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void browse();
     void confirm();
     void updateSum();
 
+    // Object names as in the first version of this dialog (txtPaper,
+    // txtTime, chkLock, ...), for tests and screenshots.
+    QPlainTextEdit *const m_paperEdit;
+    QLabel *const m_countLabel;
+    QPushButton *const m_browseButton;
+    QLineEdit *const m_minutesEdit;
+    // The seven restriction boxes in PaperConfig::Flag order.
+    const std::array<QCheckBox *, PaperConfig::FlagCount> m_boxes;
+    QPushButton *const m_okButton;
+    QPushButton *const m_cancelButton;
     PaperConfig *m_paper;
-    ServerPrompts *m_prompts;
-    std::array<QCheckBox *, PaperConfig::FlagCount> m_boxes;
+    desktop::Prompts *m_prompts;
 };

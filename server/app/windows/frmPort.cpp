@@ -1,6 +1,6 @@
 #include "server/app/windows/frmPort.h"
 
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
 #include "server/app/windows/frmServer.h"
 #include "server/core/portrules.h"
 
@@ -11,55 +11,55 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-frmPort::frmPort(ServerPrompts *prompts, QWidget *parent)
-    : QDialog(parent), txtPort(new QLineEdit(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      m_prompts(prompts)
+frmPort::frmPort(desktop::Prompts *prompts, QWidget *parent)
+    : QDialog(parent), m_portEdit(new QLineEdit(this)),
+      m_okButton(new QPushButton(QStringLiteral("确定"), this)), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("frmPort"));
-    txtPort->setObjectName(QStringLiteral("txtPort"));
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_portEdit->setObjectName(QStringLiteral("txtPort"));
+    m_okButton->setObjectName(QStringLiteral("cmdOK"));
     setWindowTitle(QStringLiteral("端口号"));
     setModal(true);
 
     // Digits only; no length limit, so a sixth digit meets the range message
     // instead of vanishing unnoticed.
-    txtPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtPort));
-    txtPort->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) * 10);
-    cmdOK->setDefault(true);
+    m_portEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_portEdit));
+    m_portEdit->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0")) * 10);
+    m_okButton->setDefault(true);
 
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(QStringLiteral("端口号："), this);
-    label->setBuddy(txtPort);
+    label->setBuddy(m_portEdit);
     row->addWidget(label);
-    row->addWidget(txtPort, 1);
-    row->addWidget(cmdOK);
+    row->addWidget(m_portEdit, 1);
+    row->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmPort::confirm);
+    connect(m_okButton, &QPushButton::clicked, this, &frmPort::confirm);
 }
 
 void frmPort::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    txtPort->setText(portrules::readStored());
-    txtPort->selectAll();
-    txtPort->setFocus();
+    m_portEdit->setText(portrules::readStored());
+    m_portEdit->selectAll();
+    m_portEdit->setFocus();
 }
 
 void frmPort::confirm()
 {
-    const QString text = txtPort->text();
+    const QString text = m_portEdit->text();
     if (!portrules::dialogAccepts(text)) {
-        m_prompts->message(this, ServerPrompts::Icon::Warning, frmServer::appTitle(), rangeText());
-        txtPort->selectAll();
-        txtPort->setFocus();
+        m_prompts->message(desktop::Icon::Warning, frmServer::appTitle(), rangeText());
+        m_portEdit->selectAll();
+        m_portEdit->setFocus();
         return;
     }
     portrules::writeStored(text);
     emit portStored(portrules::dialogPort(text));
-    m_prompts->message(this, ServerPrompts::Icon::Information, frmServer::appTitle(), doneText());
+    m_prompts->message(desktop::Icon::Information, frmServer::appTitle(), doneText());
     accept();
 }

@@ -5,28 +5,32 @@
 
 class QLineEdit;
 class QPushButton;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 
-class frmPort : public QDialog {
+class frmPort : public QDialog
+{
     Q_OBJECT
-public:
-    explicit frmPort(ServerPrompts *prompts, QWidget *parent = nullptr);
-
-    QLineEdit *const txtPort;
-    QPushButton *const cmdOK;
+  public:
+    explicit frmPort(desktop::Prompts *prompts, QWidget *parent = nullptr);
 
     static QString doneText() { return QStringLiteral("设置完成，请尝试启动服务。"); }
     static QString rangeText() { return QStringLiteral("端口范围不符合要求！"); }
 
-signals:
+  signals:
     // A new port was stored in svr.cfg.
     void portStored(int port);
 
-protected:
+  protected:
     void showEvent(QShowEvent *event) override;
 
-private:
+  private:
     void confirm();
 
-    ServerPrompts *m_prompts;
+    // Object names txtPort and cmdOK, as in the first version of this dialog.
+    QLineEdit *const m_portEdit;
+    QPushButton *const m_okButton;
+    desktop::Prompts *m_prompts;
 };

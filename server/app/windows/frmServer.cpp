@@ -1,17 +1,13 @@
 #include "server/app/windows/frmServer.h"
 
 #include "common/programfolder.h"
-#include "server/app/windows/ServerPrompts.h"
+#include "common/prompts.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
-#include "server/core/examservice.h"
-#include "server/core/paperconfig.h"
-#include "server/core/portrules.h"
-#include "server/core/scoreexport.h"
-#include "server/core/scoretable.h"
+#include "server/core/examhost.h"
 
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,8 +22,9 @@
 
 // One status bar panel: a sunken box that shows as much of its text as fits
 // and the whole text as a tooltip. All four take equal shares of the bar.
-class StatusPanel : public QFrame {
-public:
+class StatusPanel : public QFrame
+{
+  public:
     explicit StatusPanel(QWidget *parent) : QFrame(parent)
     {
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -43,7 +40,7 @@ public:
     QSize sizeHint() const override { return {0, fontMetrics().height() + 6}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent *event) override
     {
         QFrame::paintEvent(event);
@@ -53,11 +50,12 @@ protected:
                    fontMetrics().elidedText(m_text, Qt::ElideRight, r.width()));
     }
 
-private:
+  private:
     QString m_text;
 };
 
-namespace {
+namespace
+{
 
 const QString kZuveTitle = QStringLiteral("Zuve");
 const QString kDeleteTitle = QStringLiteral("Quillmoor");
@@ -79,20 +77,17 @@ QLabel *label(const char *name, QWidget *parent)
 
 } // namespace
 
-frmServer::frmServer(QWidget *parent) : frmServer(nullptr, parent) {}
-
-frmServer::frmServer(ServerPrompts *prompts, QWidget *parent)
-    : QMainWindow(parent), cmdRun(button("cmdRun", startText(), this)),
-      cmdPaper(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
-      cmdPort(button("cmdPort", QStringLiteral("高级"), this)),
-      cmdScore(button("cmdScore", QStringLiteral("排名"), this)),
-      cmdDel(button("cmdDel", QStringLiteral("删除"), this)),
-      cmdExport(button("cmdExport", QStringLiteral("导出"), this)), lblIP(label("lblIP", this)),
-      lblPort(label("lblPort", this)), ListView1(new QTableView(this)), lblBusy(label("lblBusy", this)),
-      m_ownPrompts(prompts ? nullptr : std::make_unique<DesktopPrompts>()),
-      m_prompts(prompts ? prompts : m_ownPrompts.get()), m_table(new ScoreTable(this)),
-      m_paper(std::make_unique<PaperConfig>()), m_service(new ExamService(m_table, m_paper.get(), this)),
-      m_workbook(new scoreexport::WorkbookExport(this)),
+frmServer::frmServer(desktop::Prompts *prompts, QWidget *parent)
+    : QMainWindow(parent), m_runButton(button("cmdRun", startText(), this)),
+      m_paperButton(button("cmdPaper", QStringLiteral("设置(&S)"), this)),
+      m_portButton(button("cmdPort", QStringLiteral("高级"), this)),
+      m_rankButton(button("cmdScore", QStringLiteral("排名"), this)),
+      m_deleteButton(button("cmdDel", QStringLiteral("删除"), this)),
+      m_exportButton(button("cmdExport", QStringLiteral("导出"), this)), m_addressLabel(label("lblIP", this)),
+      m_portLabel(label("lblPort", this)), m_scoreView(new QTableView(this)),
+      m_busyPanel(label("lblBusy", this)),
+      m_ownPrompts(prompts ? nullptr : std::make_unique<desktop::WidgetPrompts>(this)),
+      m_prompts(prompts ? prompts : m_ownPrompts.get()), m_host(new ExamHost(nullptr, this)),
       m_workbookAvailable([] { return scoreexport::WorkbookExport::available(); })
 {
     setObjectName(QStringLiteral("frmServer"));
@@ -105,30 +100,32 @@ frmServer::~frmServer() = default;
 void frmServer::build()
 {
     setWindowTitle(caption());
-    ListView1->setObjectName(QStringLiteral("ListView1"));
+    m_scoreView->setObjectName(QStringLiteral("ListView1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
 
     // Buttons on the left, the address the candidates need on the right.
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {cmdRun, cmdPaper, cmdPort, cmdScore, cmdDel, cmdExport})
+    for (QPushButton *b :
+         {m_runButton, m_paperButton, m_portButton, m_rankButton, m_deleteButton, m_exportButton})
         buttons->addWidget(b);
     buttons->addStretch(1);
     // The run button flips between two captions; keep its width steady.
-    cmdRun->setMinimumWidth(cmdRun->fontMetrics().horizontalAdvance(stopText()) + 32);
+    m_runButton->setMinimumWidth(m_runButton->fontMetrics().horizontalAdvance(stopText()) + 32);
 
     // The address the candidates need, and when to start, under the buttons.
     auto *address = new QHBoxLayout;
     address->setSpacing(8);
     address->addWidget(new QLabel(QStringLiteral("服务器IP"), this));
-    address->addWidget(lblIP);
+    address->addWidget(m_addressLabel);
     address->addSpacing(16);
     address->addWidget(new QLabel(QStringLiteral("端口号"), this));
-    address->addWidget(lblPort);
+    address->addWidget(m_portLabel);
     address->addStretch(1);
-    lblIP->setMinimumWidth(lblIP->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 8);
-    lblPort->setMinimumWidth(lblPort->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8);
-    lblIP->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QLabel *l : {lblIP, lblPort}) {
+    m_addressLabel->setMinimumWidth(
+        m_addressLabel->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 8);
+    m_portLabel->setMinimumWidth(m_portLabel->fontMetrics().horizontalAdvance(QStringLiteral("99999")) + 8);
+    m_addressLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel *l : {m_addressLabel, m_portLabel}) {
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
@@ -141,22 +138,22 @@ void frmServer::build()
     address->addWidget(hint);
 
     // The score table: read-only rows, sorted only by the table's own rules.
-    ListView1->setModel(m_table);
-    ListView1->setSortingEnabled(false);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setWordWrap(false);
-    ListView1->setShowGrid(false);
-    ListView1->setFrameShape(QFrame::NoFrame);
-    ListView1->setTextElideMode(Qt::ElideRight);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 8);
-    QPalette tablePalette = ListView1->palette();
+    m_scoreView->setModel(&m_host->table());
+    m_scoreView->setSortingEnabled(false);
+    m_scoreView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_scoreView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_scoreView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_scoreView->setWordWrap(false);
+    m_scoreView->setShowGrid(false);
+    m_scoreView->setFrameShape(QFrame::NoFrame);
+    m_scoreView->setTextElideMode(Qt::ElideRight);
+    m_scoreView->verticalHeader()->hide();
+    m_scoreView->verticalHeader()->setDefaultSectionSize(m_scoreView->fontMetrics().height() + 8);
+    QPalette tablePalette = m_scoreView->palette();
     tablePalette.setColor(QPalette::Base, Qt::white);
     tablePalette.setColor(QPalette::Text, Qt::black);
-    ListView1->setPalette(tablePalette);
-    QHeaderView *header = ListView1->horizontalHeader();
+    m_scoreView->setPalette(tablePalette);
+    QHeaderView *header = m_scoreView->horizontalHeader();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSortIndicatorShown(false);
@@ -164,13 +161,13 @@ void frmServer::build()
     header->setStretchLastSection(true);
     for (int c = 0; c < ScoreTable::ColumnCount; ++c)
         header->resizeSection(c, columnWidth(c));
-    connect(header, &QHeaderView::sectionClicked, m_table, &ScoreTable::headerClicked);
+    connect(header, &QHeaderView::sectionClicked, &m_host->table(), &ScoreTable::headerClicked);
 
     auto *tableFrame = new QFrame(this);
     tableFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *tableLayout = new QVBoxLayout(tableFrame);
     tableLayout->setContentsMargins(1, 1, 1, 1);
-    tableLayout->addWidget(ListView1);
+    tableLayout->addWidget(m_scoreView);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -179,7 +176,7 @@ void frmServer::build()
     layout->addWidget(tableFrame, 1);
     setCentralWidget(central);
 
-    const QString initial[] = {m_service->panel1Text(), PaperConfig::notPreparedText(), stoppedText(),
+    const QString initial[] = {m_host->service().panel1Text(), PaperConfig::notPreparedText(), stoppedText(),
                                QStringLiteral("点击各列头可以按该列排序")};
     for (int i = 0; i < 4; ++i) {
         m_panels[size_t(i)] = new StatusPanel(statusBar());
@@ -188,31 +185,32 @@ void frmServer::build()
         statusBar()->addWidget(m_panels[size_t(i)], 1);
     }
 
-    lblBusy->setParent(central);
-    lblBusy->setText(scoreexport::busyText());
-    lblBusy->setAlignment(Qt::AlignCenter);
-    lblBusy->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    lblBusy->setLineWidth(2);
-    lblBusy->setAutoFillBackground(true);
-    lblBusy->setMargin(24);
-    lblBusy->hide();
+    m_busyPanel->setParent(central);
+    m_busyPanel->setText(scoreexport::busyText());
+    m_busyPanel->setAlignment(Qt::AlignCenter);
+    m_busyPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_busyPanel->setLineWidth(2);
+    m_busyPanel->setAutoFillBackground(true);
+    m_busyPanel->setMargin(24);
+    m_busyPanel->hide();
 
-    connect(cmdRun, &QPushButton::clicked, this, [this] {
-        if (m_service->isListening())
+    connect(m_runButton, &QPushButton::clicked, this, [this] {
+        if (m_host->service().isListening())
             stopService();
         else
             startService();
     });
-    connect(cmdPaper, &QPushButton::clicked, this, &frmServer::openPaperDialog);
-    connect(cmdPort, &QPushButton::clicked, this, &frmServer::openPortDialog);
-    connect(cmdScore, &QPushButton::clicked, this, &frmServer::rankScores);
-    connect(cmdDel, &QPushButton::clicked, this, &frmServer::deleteSelected);
-    connect(cmdExport, &QPushButton::clicked, this, &frmServer::exportScores);
-    connect(m_service, &ExamService::panel1Changed, this, [this](const QString &t) { setStatus(1, t); });
-    connect(m_service, &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
-    connect(m_workbook, &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
+    connect(m_paperButton, &QPushButton::clicked, this, &frmServer::openPaperDialog);
+    connect(m_portButton, &QPushButton::clicked, this, &frmServer::openPortDialog);
+    connect(m_rankButton, &QPushButton::clicked, this, &frmServer::rankScores);
+    connect(m_deleteButton, &QPushButton::clicked, this, &frmServer::deleteSelected);
+    connect(m_exportButton, &QPushButton::clicked, this, &frmServer::exportScores);
+    connect(&m_host->service(), &ExamService::panel1Changed, this,
+            [this](const QString &t) { setStatus(1, t); });
+    connect(&m_host->service(), &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
+    connect(&m_host->workbook(), &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
 
-    m_paperDialog = new frmPaper(m_paper.get(), m_prompts, this);
+    m_paperDialog = new frmPaper(&m_host->paper(), m_prompts, this);
     connect(m_paperDialog, &frmPaper::confirmed, this, [this](const QString &t) { setStatus(2, t); });
 
     // Wide enough for every column at its set width.
@@ -229,17 +227,15 @@ int frmServer::columnWidth(int column) const
     const int set = ScoreTable::widthTwips(column) / 15;
     if (column != ScoreTable::Time)
         return set;
-    return std::max(set, ListView1->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
+    return std::max(set,
+                    m_scoreView->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/12 23:59:59")) + 16);
 }
 
 void frmServer::startUp()
 {
-    m_paper->load();
-    const auto port = portrules::startupPort(portrules::readStored());
-    if (port.writeBack)
-        portrules::writeStored(QString::number(portrules::kDefaultPort));
-    lblIP->setText(localIPv4());
-    lblPort->setText(QString::number(port.port));
+    const int port = m_host->loadSettings();
+    m_addressLabel->setText(localIPv4());
+    m_portLabel->setText(QString::number(port));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -249,8 +245,8 @@ QString frmServer::localIPv4()
     const auto interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &i : interfaces) {
         const auto flags = i.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         for (const QNetworkAddressEntry &e : i.addressEntries()) {
             const QHostAddress a = e.ip();
@@ -266,12 +262,16 @@ QString frmServer::statusText(int panel) const
     return panel >= 1 && panel <= 4 ? m_panels[size_t(panel - 1)]->text() : QString();
 }
 
-void frmServer::setStatus(int panel, const QString &text) { m_panels[size_t(panel - 1)]->setText(text); }
+void frmServer::setStatus(int panel, const QString &text)
+{
+    m_panels[size_t(panel - 1)]->setText(text);
+}
 
 QString frmServer::startFailedText(const QString &description)
 {
-    return QStringLiteral("端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。")
-           + QStringLiteral("\r\n") + description;
+    return QStringLiteral(
+               "端口被占用，请检查本软件是否已经运行。端口如果被其他程序占用，点击“高级”按钮更改端口号。") +
+           QStringLiteral("\r\n") + description;
 }
 
 QString frmServer::deleteFailedText(const QString &description)
@@ -281,65 +281,65 @@ QString frmServer::deleteFailedText(const QString &description)
 
 void frmServer::startService()
 {
-    // The stored port is read again at every start: the port dialog only
-    // writes svr.cfg, and an edited file counts too.
-    const QString stored = portrules::readStored();
-    const auto port = portrules::startupPort(stored);
     QString error;
-    if (port.writeBack) {
-        error = stored.trimmed().isEmpty() ? QStringLiteral("svr.cfg 中没有端口号。")
-                                           : QStringLiteral("端口号“%1”无效。").arg(stored);
-    } else if (m_service->start(port.port, &error)) {
-        lblPort->setText(QString::number(m_service->serverPort()));
-        setStatus(3, runningText());
-        cmdRun->setText(stopText());
+    if (!m_host->startOnStoredPort(&error)) {
+        m_prompts->message(desktop::Icon::Error, appTitle(), startFailedText(error));
         return;
     }
-    m_prompts->message(this, ServerPrompts::Icon::Error, appTitle(), startFailedText(error));
+    m_portLabel->setText(QString::number(m_host->service().serverPort()));
+    setStatus(3, runningText());
+    m_runButton->setText(stopText());
 }
 
 void frmServer::stopService()
 {
-    if (m_service->connectionCount() > 0
-        && !m_prompts->askYesNo(this, ServerPrompts::Icon::Question, kZuveTitle, stopQuestion()))
+    if (m_host->service().connectionCount() > 0 &&
+        !m_prompts->askYesNo(desktop::Icon::Question, kZuveTitle, stopQuestion()))
         return;
-    m_service->stop();
-    cmdRun->setText(startText());
+    m_host->service().stop();
+    m_runButton->setText(startText());
     setStatus(3, stoppedText());
 }
 
-void frmServer::rankScores() { m_table->SortList(ScoreTable::Score, true); }
+void frmServer::rankScores()
+{
+    m_host->table().sortNumerically(ScoreTable::Score, true);
+}
 
 void frmServer::deleteSelected()
 {
-    if (m_table->count() == 0)
+    if (m_host->table().count() == 0)
         return;
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_scoreView->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
-        m_prompts->message(this, ServerPrompts::Icon::Error, kDeleteTitle,
+        m_prompts->message(desktop::Icon::Error, kDeleteTitle,
                            deleteFailedText(QStringLiteral("没有选中要删除的行。")));
         return;
     }
-    m_table->removeRow(rows.first().row());
-    m_service->tableRowsChanged();
-    ListView1->setFocus();
+    m_host->table().removeRow(rows.first().row());
+    m_host->service().tableRowsChanged();
+    m_scoreView->setFocus();
 }
 
-void frmServer::openPaperDialog() { m_paperDialog->exec(); }
+void frmServer::openPaperDialog()
+{
+    m_paperDialog->exec();
+}
 
 void frmServer::openPortDialog()
 {
     frmPort dialog(m_prompts, this);
-    connect(&dialog, &frmPort::portStored, this, [this](int port) { lblPort->setText(QString::number(port)); });
+    connect(&dialog, &frmPort::portStored, this,
+            [this](int port) { m_portLabel->setText(QString::number(port)); });
     dialog.exec();
 }
 
 void frmServer::exportScores()
 {
-    if (m_workbook->isRunning())
+    if (m_host->workbook().isRunning())
         return;
     const QString path = m_prompts->saveFileName(
-        this, QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
+        QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
         QStringLiteral("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
     if (path.isEmpty())
         return;
@@ -368,74 +368,73 @@ void frmServer::exportWorkbook(const QString &path)
     // The workbook takes a second or more; the window keeps serving
     // candidates meanwhile, and a second export waits for this one.
     m_workbookPath = path;
-    cmdExport->setEnabled(false);
+    m_exportButton->setEnabled(false);
     placeBusyPanel();
-    lblBusy->show();
-    lblBusy->raise();
-    m_workbook->start(*m_table, programfolder::file(QStringLiteral("templet.dll")), path);
+    m_busyPanel->show();
+    m_busyPanel->raise();
+    m_host->startWorkbook(path);
 }
 
 void frmServer::workbookFinished(bool ok, const QString &error)
 {
-    lblBusy->hide();
-    cmdExport->setEnabled(true);
+    m_busyPanel->hide();
+    m_exportButton->setEnabled(true);
     if (ok)
-        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
+        m_prompts->message(desktop::Icon::Information, kExportTitle, scoreexport::xlsDoneText());
     else
         offerPlainFormats(m_workbookPath, error);
 }
 
 void frmServer::offerPlainFormats(const QString &path, const QString &description)
 {
-    switch (m_prompts->askYesNoCancel(this, ServerPrompts::Icon::Information, kExportTitle,
+    switch (m_prompts->askYesNoCancel(desktop::Icon::Information, kExportTitle,
                                       scoreexport::xlsFailedText(description))) {
-    case ServerPrompts::Answer::Yes:
+    case desktop::Answer::Yes:
         exportPlain(path, true);
         break;
-    case ServerPrompts::Answer::No:
+    case desktop::Answer::No:
         exportPlain(path, false);
         break;
-    case ServerPrompts::Answer::Cancel:
+    case desktop::Answer::Cancel:
         break;
     }
 }
 
 void frmServer::exportPlain(const QString &path, bool csv)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     QString written, error;
-    const bool ok = csv ? scoreexport::writeCsv(*m_table, path, now, &written, &error)
-                        : scoreexport::writeTxt(*m_table, path, now, &written, &error);
+    const bool ok = m_host->writePlain(path, csv, &written, &error);
     m_exportPath = written;
     if (ok)
-        m_prompts->message(this, ServerPrompts::Icon::Information, kExportTitle,
+        m_prompts->message(desktop::Icon::Information, kExportTitle,
                            csv ? scoreexport::csvDoneText() : scoreexport::txtDoneText());
     else
-        m_prompts->message(this, ServerPrompts::Icon::Error, kExportTitle, written + QStringLiteral("\r\n") + error);
+        m_prompts->message(desktop::Icon::Error, kExportTitle, written + QStringLiteral("\r\n") + error);
 }
 
 void frmServer::placeBusyPanel()
 {
     QWidget *area = centralWidget();
-    lblBusy->adjustSize();
-    lblBusy->move((area->width() - lblBusy->width()) / 2, (area->height() - lblBusy->height()) / 2);
+    m_busyPanel->adjustSize();
+    m_busyPanel->move((area->width() - m_busyPanel->width()) / 2,
+                      (area->height() - m_busyPanel->height()) / 2);
 }
 
 void frmServer::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (lblBusy->isVisible())
+    if (m_busyPanel->isVisible())
         placeBusyPanel();
 }
 
 void frmServer::closeEvent(QCloseEvent *event)
 {
-    if (!m_prompts->askYesNo(this, ServerPrompts::Icon::Question, appTitle(), closeQuestion())) {
+    if (!m_prompts->askYesNo(desktop::Icon::Question, appTitle(), closeQuestion())) {
         event->ignore();
         return;
     }
     // Candidates see their connection end now, not when the process is torn down.
-    if (m_service->isListening())
-        m_service->stop();
+    if (m_host->service().isListening())
+        m_host->service().stop();
     event->accept();
 }

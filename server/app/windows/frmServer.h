@@ -1,7 +1,7 @@
 #pragma once
-// The exam server's window. It owns the score table, the paper and the
-// service, and only binds them to buttons, labels, the table view and the
-// status bar; every step itself lives in server/core.
+// The exam server's window. It owns an ExamHost (the score table, the paper
+// and the service) and only binds it to buttons, labels, the table view and
+// the status bar; every step itself lives in server/core.
 
 #include <QMainWindow>
 
@@ -9,46 +9,30 @@
 #include <functional>
 #include <memory>
 
-class ExamService;
-class PaperConfig;
+class ExamHost;
 class QLabel;
 class QPushButton;
 class QTableView;
-class ScoreTable;
-class ServerPrompts;
+namespace desktop
+{
+class Prompts;
+}
 class frmPaper;
 class StatusPanel;
 
-namespace scoreexport {
-class WorkbookExport;
-}
-
-class frmServer : public QMainWindow {
+class frmServer : public QMainWindow
+{
     Q_OBJECT
-public:
-    explicit frmServer(QWidget *parent = nullptr);
-    // prompts is not owned; it must outlive the window.
-    explicit frmServer(ServerPrompts *prompts, QWidget *parent = nullptr);
+  public:
+    // prompts is not owned; it must outlive the window. Without one the
+    // window shows real message boxes and file dialogs.
+    explicit frmServer(desktop::Prompts *prompts = nullptr, QWidget *parent = nullptr);
     ~frmServer() override;
-
-    QPushButton *const cmdRun;
-    QPushButton *const cmdPaper;
-    QPushButton *const cmdPort;
-    QPushButton *const cmdScore;
-    QPushButton *const cmdDel;
-    QPushButton *const cmdExport;
-    QLabel *const lblIP;
-    QLabel *const lblPort;
-    QTableView *const ListView1;
-    // The workbook export's "please wait" panel; hidden unless one runs.
-    QLabel *const lblBusy;
 
     // Status panels 1 to 4, as set (the panels elide what does not fit).
     QString statusText(int panel) const;
 
-    ScoreTable &scoreTable() { return *m_table; }
-    PaperConfig &paperConfig() { return *m_paper; }
-    ExamService &service() { return *m_service; }
+    ExamHost &host() { return *m_host; }
     frmPaper *paperDialog() const { return m_paperDialog; }
     QString exportPath() const { return m_exportPath; }
     // Whether the workbook export can run here; tests replace the check.
@@ -63,7 +47,10 @@ public:
     static QString stopText() { return QStringLiteral("停止服务"); }
     static QString runningText() { return QStringLiteral("服务已启动"); }
     static QString stoppedText() { return QStringLiteral("服务未启动"); }
-    static QString stopQuestion() { return QStringLiteral("停止服务后将与所有客户端断开连接，确定要继续吗？"); }
+    static QString stopQuestion()
+    {
+        return QStringLiteral("停止服务后将与所有客户端断开连接，确定要继续吗？");
+    }
     static QString closeQuestion() { return QStringLiteral("是否退出服务端?"); }
     static QString startFailedText(const QString &description);
     static QString deleteFailedText(const QString &description);
@@ -78,11 +65,11 @@ public:
     void openPaperDialog();
     void openPortDialog();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
-private:
+  private:
     int columnWidth(int column) const;
     void build();
     void startUp();
@@ -93,12 +80,23 @@ private:
     void offerPlainFormats(const QString &path, const QString &description);
     void exportPlain(const QString &path, bool csv);
 
-    std::unique_ptr<ServerPrompts> m_ownPrompts;
-    ServerPrompts *m_prompts;
-    ScoreTable *m_table;
-    std::unique_ptr<PaperConfig> m_paper;
-    ExamService *m_service;
-    scoreexport::WorkbookExport *m_workbook;
+    // Each control keeps the object name it had in the first version of
+    // this window (cmdRun, lblIP, ListView1, ...): tests and screenshots
+    // find it by that name.
+    QPushButton *const m_runButton;
+    QPushButton *const m_paperButton;
+    QPushButton *const m_portButton;
+    QPushButton *const m_rankButton;
+    QPushButton *const m_deleteButton;
+    QPushButton *const m_exportButton;
+    QLabel *const m_addressLabel; // the machine's IPv4 address
+    QLabel *const m_portLabel;
+    QTableView *const m_scoreView;
+    // The workbook export's "please wait" panel; hidden unless one runs.
+    QLabel *const m_busyPanel;
+    std::unique_ptr<desktop::Prompts> m_ownPrompts;
+    desktop::Prompts *m_prompts;
+    ExamHost *m_host;
     frmPaper *m_paperDialog = nullptr;
     std::array<StatusPanel *, 4> m_panels{};
     QString m_exportPath;

@@ -5,5 +5,12 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
+class ExamHost;
+
 // Runs the service until SIGTERM or SIGINT; returns the exit code.
 int runHeadless(const QStringList &arguments);
+// The same on a given host, with its event lines on out and its complaints
+// on err; SIGTERM and SIGINT get their previous handlers back on return.
+int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, std::FILE *err);
