@@ -3,6 +3,8 @@
 // and the service) and only binds it to buttons, labels, the table view and
 // the status bar; every step itself lives in server/core.
 
+#include "common/version.h"
+
 #include <QMainWindow>
 
 #include <array>
