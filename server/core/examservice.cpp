@@ -39,9 +39,15 @@ ExamService::~ExamService()
     }
 }
 
-QString ExamService::timeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
+QString ExamService::timeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy/M/d H:mm:ss"));
+}
 
-QString ExamService::now() const { return timeText(m_now()); }
+QString ExamService::now() const
+{
+    return timeText(m_now());
+}
 
 bool ExamService::start(int port, QString *error)
 {
@@ -82,17 +88,26 @@ void ExamService::stop()
     emit panel1Changed(panel1Text());
 }
 
-bool ExamService::isListening() const { return m_server->isListening(); }
+bool ExamService::isListening() const
+{
+    return m_server->isListening();
+}
 
-quint16 ExamService::serverPort() const { return m_server->serverPort(); }
+quint16 ExamService::serverPort() const
+{
+    return m_server->serverPort();
+}
 
 QString ExamService::panel1Text() const
 {
-    return QStringLiteral("总人数:") + QString::number(m_table->GetSum()) + QStringLiteral("  在线人数:")
-           + QString::number(m_online);
+    return QStringLiteral("总人数:") + QString::number(m_table->GetSum()) + QStringLiteral("  在线人数:") +
+           QString::number(m_online);
 }
 
-void ExamService::tableRowsChanged() { emit panel1Changed(panel1Text()); }
+void ExamService::tableRowsChanged()
+{
+    emit panel1Changed(panel1Text());
+}
 
 void ExamService::acceptPending()
 {
@@ -166,13 +181,15 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
 {
     const QStringList &f = m.fields;
     if (m.keyword == QLatin1String("LOGIN")) {
-        if (m_table->login(f[0], f[1], now(), c.ip, m_paper->multiWord()))
+        const lanmsg::Login login = lanmsg::loginFromFields(m.fields);
+        if (m_table->login(login.admission, login.name, now(), c.ip, m_paper->multiWord()))
             ++m_online;
         emit panel1Changed(panel1Text());
-        sendText(c, lanmsg::buildLoginOk(QString::fromLatin1(lanmsg::kVersion),
-                                         lanmsg::loginGreeting(f[2], QString::fromLatin1(lanmsg::kVersion)),
-                                         m_paper->paperWords()));
-        emit logLine(QStringLiteral("login %1 %2 %3").arg(f[0], f[1], c.ip));
+        const QString version = QString::fromLatin1(lanmsg::kVersion);
+        sendText(c,
+                 lanmsg::build(lanmsg::LoginOk{version, lanmsg::loginGreeting(login.clientVersion, version),
+                                               m_paper->paperWords()}));
+        emit logLine(QStringLiteral("login %1 %2 %3").arg(login.admission, login.name, c.ip));
     } else if (m.keyword == QLatin1String("GETPAPER")) {
         // A new request restarts this connection's transfer from the header.
         sendText(c, lanmsg::buildPaperHeader(m_paper->minutes, m_paper->paperWords()));
