@@ -19,10 +19,13 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 TEST(ExamClientInput, FiltersAndConfirmChecks)
 {
@@ -50,8 +53,9 @@ TEST(ExamClientInput, FiltersAndConfirmChecks)
     }
 }
 
-class Exam : public ::testing::Test {
-protected:
+class Exam : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     ScoreTable table;
     PaperConfig paper;
@@ -116,7 +120,9 @@ TEST_F(Exam, WholeExamAgainstTheServerCore)
     EXPECT_EQ(papers[1].text, paper.text);
 
     QString error;
-    ASSERT_TRUE(client.reportScore(u("试卷"), u("1分5秒"), " 30", " 2", " 94%", "28", "26.5", &error));
+    // Blanks before the counts and the rate do not reach the table.
+    ASSERT_TRUE(client.sendScore(
+        {u("试卷"), "A01", u("考生甲"), u("1分5秒"), " 30", " 2", " 94%", "28", "26.5"}, &error));
     ASSERT_TRUE(pumpUntil([&] { return table.row(0)[ScoreTable::Score] == "26.5"; }));
     EXPECT_EQ(table.row(0)[ScoreTable::Right], "30");
     EXPECT_EQ(table.row(0)[ScoreTable::Accuracy], "94%");
@@ -147,7 +153,7 @@ TEST_F(Exam, ServerStoppedMidExamFailsTheNextSends)
     service->stop();
     ASSERT_TRUE(pumpUntil([&] { return client.socket().state() == QAbstractSocket::UnconnectedState; }));
     QString error;
-    EXPECT_FALSE(client.reportScore(u("试卷"), "1", "1", "0", "100%", "1", "1", &error));
+    EXPECT_FALSE(client.sendScore({u("试卷"), "A01", u("考生甲"), "1", "1", "0", "100%", "1", "1"}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(client.goodbye(&error));
 }
@@ -170,14 +176,16 @@ TEST(ExamClientLogin, GivesUpAfterFifteenTicksWithoutAServer)
     EXPECT_EQ(t, ExamClient::TickResult::GaveUp);
     EXPECT_EQ(ticks, 15); // 1.5 s of the 100 ms timer
     EXPECT_EQ(client.tickCounter(), 0);
-    EXPECT_TRUE(client.giveUpMessage().startsWith(u("在127.0.0.1:") + QString::number(deadPort) + u("未能发现服务端。")));
+    EXPECT_TRUE(client.giveUpMessage().startsWith(u("在127.0.0.1:") + QString::number(deadPort) +
+                                                  u("未能发现服务端。")));
 }
 
 // A server that sends its replies in awkward pieces: a reply split at every
 // byte, a paper whose header and pieces come joined and split inside GBK characters.
 TEST(ExamClientStream, ReassemblesSplitAndJoinedReplies)
 {
-    const QByteArray loginOk = gbk::encode(u("#LOGINOK#10.1#登录成功#NOSEL#NOPAUSE#FROMRAND#NOBACKSPACE#NOCHECKCODE#"));
+    const QByteArray loginOk =
+        gbk::encode(u("#LOGINOK#10.1#登录成功#NOSEL#NOPAUSE#FROMRAND#NOBACKSPACE#NOCHECKCODE#"));
     const QString text = QString(400, QChar(u'汉')) + u("字");
     QByteArray paperBytes = gbk::encode(lanmsg::buildPaperHeader(7, {"NOLOCK", "ALLOWSEL", "", "", "", ""}));
     for (const QString &piece : lanmsg::cutPaper(text))
@@ -210,7 +218,8 @@ TEST(ExamClientStream, ReassemblesSplitAndJoinedReplies)
         // The whole paper, cut at an odd byte inside a double-byte character.
         QList<lanmsg::Paper> got;
         QObject::connect(&client, &ExamClient::paperArrived, [&](const lanmsg::Paper &p) { got << p; });
-        const qsizetype mid = gbk::encode(lanmsg::buildPaperHeader(7, {"NOLOCK", "ALLOWSEL", "", "", "", ""})).size() + 301;
+        const qsizetype mid =
+            gbk::encode(lanmsg::buildPaperHeader(7, {"NOLOCK", "ALLOWSEL", "", "", "", ""})).size() + 301;
         peer->write(paperBytes.first(mid));
         peer->flush();
         ASSERT_TRUE(pumpUntil([&] { return fromClient.count("#CONTINUE#") >= 1; }));

@@ -2,26 +2,25 @@
 // The candidate's end of a LAN exam: login handshake with its give-up timer,
 // the paper transfer with "#CONTINUE#" flow control, results and goodbye.
 //
-// Input is reassembled as a stream: the server's sends may arrive split or
-// joined, so a login reply is recognised once it is whole, a paper is taken
-// once its "$#" has arrived, and bytes are decoded only when a message is
-// complete (a GBK character split across reads stays whole).
+// Replies are reassembled by lanmsg::ReplyFramer: the server's sends may arrive
+// split or joined.
 
 #include "common/lanmsg.h"
+#include "common/lanreplyframer.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTcpSocket>
 
 #include <functional>
+#include <optional>
 
-class ExamClient : public QObject {
+class ExamClient : public QObject
+{
     Q_OBJECT
-public:
+  public:
     static constexpr int kTickMs = 100;
     static constexpr int kGiveUpTicks = 15;
-    static constexpr qsizetype kMaxBuffer = 8 * 1024 * 1024;
 
     explicit ExamClient(QObject *parent = nullptr);
 
@@ -47,11 +46,10 @@ public:
 
     // The paper request: false (and the message) outside LAN exam mode.
     bool requirePaper(QString *message);
-    // The result of a finished test; false with the system's description when it could not be sent.
-    bool reportScore(const QString &testKind, const QString &elapsed, const QString &right, const QString &wrong,
-                     const QString &rate, const QString &speed, const QString &score, QString *error);
-    // Any message the engine built (its SCORE); false with the description when not sent.
-    bool sendMessage(const QString &message, QString *error);
+    // The result of a finished test as the engine filled it (blanks before the
+    // counts and the rate are dropped); false with the system's description
+    // when it could not be sent.
+    bool sendScore(const lanmsg::Score &score, QString *error);
     // The goodbye at program end; false with the description when it could not be sent.
     bool goodbye(QString *error);
 
@@ -61,9 +59,9 @@ public:
     QString name() const { return m_name; }
     QString serverIp() const { return m_ip; }
     QString serverPort() const { return m_port; }
-    QString loginReply() const { return m_loginReply; }
-    // Elements of the login reply (split at "#").
-    QString greeting() const;
+    // The last whole LOGINOK the server sent, if any.
+    const std::optional<lanmsg::LoginOk> &loginReply() const { return m_loginReply; }
+    QString greeting() const { return m_loginReply ? m_loginReply->greeting : QString(); }
     lanmsg::PaperWords words() const { return m_words; }
     QString giveUpMessage() const;
     int tickCounter() const { return m_ticks; }
@@ -73,23 +71,22 @@ public:
 
     QTcpSocket &socket() { return m_socket; }
 
-signals:
+  signals:
     // A whole paper: text without "$", minutes as received, the six words.
     void paperArrived(const lanmsg::Paper &paper);
     // The server had no paper: "服务端还没有准备好，请稍候！".
     void paperNotPrepared(const QString &message);
 
-private:
+  private:
     void onConnected();
     void onReadyRead();
-    void processBuffer(bool *paperOpen);
     bool send(const QString &text, QString *error);
 
     QTcpSocket m_socket;
-    QByteArray m_in;
+    lanmsg::ReplyFramer m_framer;
     bool m_lanMode = false;
     QString m_ip, m_port, m_admission, m_name;
-    QString m_loginReply;
+    std::optional<lanmsg::LoginOk> m_loginReply;
     lanmsg::PaperWords m_words;
     int m_ticks = 0;
     std::function<void(const QString &)> m_ensureUser;
