@@ -8,107 +8,23 @@ ExamClient::ExamClient(QObject *parent) : QObject(parent)
     connect(&m_socket, &QTcpSocket::readyRead, this, &ExamClient::onReadyRead);
 }
 
-QString ExamClient::filterAdmission(const QString &typed)
+void ExamClient::connectToServer(const QString &host, quint16 port, const lanmsg::Login &login)
 {
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 18)
-            break;
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            out += c;
-    }
-    return out;
-}
-
-QString ExamClient::filterName(const QString &typed)
-{
-    static const QString banned = QStringLiteral("/\\:*\"<>?|'@");
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 12)
-            break;
-        // "#" would shift every field after the name on the wire.
-        if (!banned.contains(c) && c != u'#')
-            out += c;
-    }
-    return out;
-}
-
-QString ExamClient::withoutBlanks(const QString &text)
-{
-    QString out = text;
-    out.remove(u' ');
-    out.remove(QChar(0x3000));
-    return out;
-}
-
-ExamClient::ConfirmResult ExamClient::confirm(const QString &serverIp, const QString &serverPort,
-                                              const QString &admission, const QString &name)
-{
-    ConfirmResult r;
-    bool portOk = false;
-    const int port = serverPort.trimmed().toInt(&portOk);
-    if (serverIp.trimmed().isEmpty() || !portOk || port <= 0 || port > 65535) {
-        r.message = QStringLiteral("服务端IP和端口配置不正确！");
-        return r;
-    }
-    const QString id = withoutBlanks(admission);
-    const QString who = withoutBlanks(name);
-    if (id.isEmpty()) {
-        r.message = QStringLiteral("请输入准考证号!");
-        r.title = QStringLiteral("错误");
-        return r;
-    }
-    if (who.isEmpty()) {
-        r.message = QStringLiteral("请输入考生姓名!");
-        r.title = QStringLiteral("错误");
-        return r;
-    }
-    m_admission = id;
-    m_name = who;
-    m_ip = serverIp.trimmed();
-    m_port = serverPort.trimmed();
-    if (m_ensureUser)
-        m_ensureUser(who);
+    m_login = login;
     m_socket.abort();
     m_framer.clear();
-    m_socket.connectToHost(m_ip, quint16(port));
-    r.started = true;
-    return r;
+    m_socket.connectToHost(host, port);
+}
+
+void ExamClient::abort()
+{
+    m_socket.abort();
 }
 
 void ExamClient::onConnected()
 {
     QString ignored;
-    send(lanmsg::build(lanmsg::Login{m_admission, m_name, QString::fromLatin1(lanmsg::kVersion), QString()}),
-         &ignored);
-}
-
-ExamClient::TickResult ExamClient::loginTick()
-{
-    m_ticks = (m_ticks + 1) % 20;
-    if (!m_loginReply) {
-        if (m_ticks == kGiveUpTicks) {
-            m_ticks = 0;
-            m_socket.abort();
-            return TickResult::GaveUp;
-        }
-        return TickResult::Waiting;
-    }
-    // LOGINOK carries no lock word: the lock word of a paper, if one came, stays.
-    const lanmsg::PaperWords &w = m_loginReply->words;
-    m_words = {m_words.lock, w.sel, w.pause, w.start, w.backspace, w.checkcode};
-    return TickResult::LoggedIn;
-}
-
-QString ExamClient::giveUpMessage() const
-{
-    return QStringLiteral("在") + m_ip + u':' + m_port +
-           QStringLiteral(
-               "未能发现服务端。请检查您的内网配置是否正确,以及服务端是否已启动服务。服务端(从开始菜单/程序/"
-               "青禾打字通/"
-               "服务端)运行服务端软件后,即可获得服务端的IP和端口信息,将其填入本机“内网配置”后即可。");
+    send(lanmsg::build(m_login), &ignored);
 }
 
 void ExamClient::onReadyRead()
@@ -120,9 +36,6 @@ void ExamClient::onReadyRead()
             m_loginReply = lanmsg::readLoginOk(reply.text);
             continue;
         }
-        const QStringList e = lanmsg::split(reply.text);
-        m_words = {lanmsg::element(e, 3), lanmsg::element(e, 4), lanmsg::element(e, 5),
-                   lanmsg::element(e, 6), lanmsg::element(e, 7), lanmsg::element(e, 8)};
         if (const auto paper = lanmsg::readPaper(reply.text))
             emit paperArrived(*paper);
         else
@@ -182,7 +95,7 @@ bool ExamClient::sendScore(const lanmsg::Score &score, QString *error)
 
 bool ExamClient::goodbye(QString *error)
 {
-    const bool ok = send(lanmsg::build(lanmsg::Quit{m_admission}), error);
+    const bool ok = send(lanmsg::build(lanmsg::Quit{m_login.admission}), error);
     if (ok) {
         m_socket.flush();
         m_socket.disconnectFromHost();
