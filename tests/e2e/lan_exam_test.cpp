@@ -2,6 +2,7 @@
 // candidates' exam client cores and practice engines, real sockets.
 #include "client/engine/practiceengine.h"
 #include "client/lan/core/examclient.h"
+#include "client/lan/core/examlogin.h"
 #include "common/programfolder.h"
 #include "engine/fakeports.h"
 #include "server/core/examservice.h"
@@ -19,21 +20,30 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
-namespace {
+namespace
+{
 
 using engine::PracticeEngine;
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
-
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // A candidate's machine: the engine's desktop is faked, except that its
 // SCORE goes over the candidate's real exam connection.
 struct Candidate : enginetest::FakeDesktop {
+    enum class Login { LoggedIn, GaveUp };
+
     ExamClient client;
+    ExamLogin examLogin{client};
     std::unique_ptr<PracticeEngine> eng;
     QList<lanmsg::Paper> papers;
     QStringList notReady;
+    std::optional<Login> loginOutcome;
+    QString gaveUpMessage;
 
     Candidate()
     {
@@ -47,6 +57,14 @@ struct Candidate : enginetest::FakeDesktop {
             eng->loadExamPaper(p);
         });
         QObject::connect(&client, &ExamClient::paperNotPrepared, [this](const QString &m) { notReady << m; });
+        QObject::connect(&examLogin, &ExamLogin::loggedIn, [this](const ExamLogin::Result &r) {
+            eng->setLanExam(true, r.admission, r.name);
+            loginOutcome = Login::LoggedIn;
+        });
+        QObject::connect(&examLogin, &ExamLogin::gaveUp, [this](const QString &m) {
+            gaveUpMessage = m;
+            loginOutcome = Login::GaveUp;
+        });
     }
     bool sendScore(const QString &message, QString *error) override
     {
@@ -54,19 +72,18 @@ struct Candidate : enginetest::FakeDesktop {
         log << QStringLiteral("send");
         return client.sendMessage(message, error);
     }
-    // Logs in as the login window does: confirm, then the 100 ms ticks.
-    ExamClient::TickResult login(quint16 port, const char *id, const char *name)
+    // Logs in as the login window does, with a tick on every turn of the
+    // event loop instead of waiting 100 ms for each.
+    Login login(quint16 port, const char *id, const char *name)
     {
-        if (!client.confirm("127.0.0.1", QString::number(port), u(id), u(name)).started)
-            return ExamClient::TickResult::GaveUp;
-        ExamClient::TickResult t = ExamClient::TickResult::Waiting;
+        loginOutcome.reset();
+        if (!examLogin.start("127.0.0.1", QString::number(port), u(id), u(name)).started)
+            return Login::GaveUp;
         pumpUntil([&] {
-            t = client.loginTick();
-            return t != ExamClient::TickResult::Waiting;
+            examLogin.tick();
+            return loginOutcome.has_value();
         });
-        if (t == ExamClient::TickResult::LoggedIn)
-            eng->setLanExam(true, client.admission(), client.name());
-        return t;
+        return loginOutcome.value_or(Login::GaveUp);
     }
     bool fetchPaper()
     {
@@ -77,8 +94,9 @@ struct Candidate : enginetest::FakeDesktop {
     }
 };
 
-class LanExam : public ::testing::Test {
-protected:
+class LanExam : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     ScoreTable table;
     PaperConfig paper;
@@ -107,7 +125,7 @@ protected:
 TEST_F(LanExam, PaperTypedToTheEndReachesTheTableWithTheClientsFigures)
 {
     Candidate c;
-    ASSERT_EQ(c.login(port(), "A01", "考生甲"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "A01", "考生甲"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     EXPECT_EQ(c.eng->testKind(), u("试卷"));
     EXPECT_EQ(c.eng->timeLimit(), 3);
@@ -151,8 +169,11 @@ TEST_F(LanExam, EachRestrictionWordTakesEffectInTheEngine)
     const struct {
         PaperConfig::Flag flag;
         const char *name;
-    } flags[] = {{PaperConfig::Lock, "LOCK"}, {PaperConfig::Pause, "NOPAUSE"}, {PaperConfig::FileStart, "FROMRAND"},
-                 {PaperConfig::BackSpace, "NOBACKSPACE"}, {PaperConfig::CheckCode, "NOCHECKCODE"}};
+    } flags[] = {{PaperConfig::Lock, "LOCK"},
+                 {PaperConfig::Pause, "NOPAUSE"},
+                 {PaperConfig::FileStart, "FROMRAND"},
+                 {PaperConfig::BackSpace, "NOBACKSPACE"},
+                 {PaperConfig::CheckCode, "NOCHECKCODE"}};
     for (const auto &f : flags) {
         SCOPED_TRACE(f.name);
         for (int i = 0; i < PaperConfig::FlagCount; ++i)
@@ -160,7 +181,7 @@ TEST_F(LanExam, EachRestrictionWordTakesEffectInTheEngine)
         setFlag(f.flag, true);
         Candidate c;
         c.randoms = {0.5};
-        ASSERT_EQ(c.login(port(), "B02", "乙"), ExamClient::TickResult::LoggedIn);
+        ASSERT_EQ(c.login(port(), "B02", "乙"), Candidate::Login::LoggedIn);
         ASSERT_TRUE(c.fetchPaper());
         const auto &ctl = c.eng->controls();
         const bool lock = f.flag == PaperConfig::Lock;
@@ -191,7 +212,7 @@ TEST_F(LanExam, NoPaperPreparedAndGivingUpWithoutAServer)
 {
     paper.text.clear();
     Candidate c;
-    ASSERT_EQ(c.login(port(), "C03", "丙"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "C03", "丙"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     EXPECT_EQ(c.notReady, QStringList{u("服务端还没有准备好，请稍候！")});
     EXPECT_TRUE(c.papers.isEmpty());
@@ -201,14 +222,14 @@ TEST_F(LanExam, NoPaperPreparedAndGivingUpWithoutAServer)
     const quint16 dead = probe.serverPort();
     probe.close();
     Candidate lost;
-    EXPECT_EQ(lost.login(dead, "D04", "丁"), ExamClient::TickResult::GaveUp);
-    EXPECT_TRUE(lost.client.giveUpMessage().contains(QString::number(dead)));
+    EXPECT_EQ(lost.login(dead, "D04", "丁"), Candidate::Login::GaveUp);
+    EXPECT_TRUE(lost.gaveUpMessage.contains(QString::number(dead)));
 }
 
 TEST_F(LanExam, ServerStoppedMidExamLosesNoLocalResult)
 {
     Candidate c;
-    ASSERT_EQ(c.login(port(), "E05", "戊"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "E05", "戊"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     c.eng->begin();
     c.eng->clockTick();
@@ -231,7 +252,7 @@ TEST_F(LanExam, ManyCandidatesAtOnceAreRankedByScore)
     for (int i = 0; i < 20; ++i) {
         cs.push_back(std::make_unique<Candidate>());
         ASSERT_EQ(cs.back()->login(port(), qPrintable(QStringLiteral("S%1").arg(i)), "生"),
-                  ExamClient::TickResult::LoggedIn);
+                  Candidate::Login::LoggedIn);
     }
     for (auto &c : cs)
         ASSERT_TRUE(c->fetchPaper());
