@@ -33,12 +33,12 @@ test-asan: deps
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L logic
 
-# Short libFuzzer runs over the framer, the GBK decoder and the INI reader.
+# Short libFuzzer runs over both framers, the GBK decoder and the INI reader.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZUVE_FUZZ=ON -DZUVE_LOGIC_ONLY=ON -DZUVE_BENCH=OFF
-	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target fuzz_lanframer fuzz_gbk fuzz_ini
-	@for t in lanframer gbk ini; do \
+	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target fuzz_lanframer fuzz_replyframer fuzz_gbk fuzz_ini
+	@for t in lanframer replyframer gbk ini; do \
 	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
 	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	  $(BUILD_FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=0 \

@@ -2,6 +2,7 @@
 // candidates' exam client cores and practice engines, real sockets.
 #include "client/engine/practiceengine.h"
 #include "client/lan/core/examclient.h"
+#include "client/lan/core/examlogin.h"
 #include "common/programfolder.h"
 #include "engine/fakeports.h"
 #include "server/core/examservice.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -33,10 +35,15 @@ QString u(const char *utf8)
 // A candidate's machine: the engine's desktop is faked, except that its
 // SCORE goes over the candidate's real exam connection.
 struct Candidate : enginetest::FakeDesktop {
+    enum class Login { LoggedIn, GaveUp };
+
     ExamClient client;
+    ExamLogin examLogin{client};
     std::unique_ptr<PracticeEngine> eng;
     QList<lanmsg::Paper> papers;
     QStringList notReady;
+    std::optional<Login> loginOutcome;
+    QString gaveUpMessage;
 
     Candidate()
     {
@@ -50,26 +57,33 @@ struct Candidate : enginetest::FakeDesktop {
             eng->loadExamPaper(p);
         });
         QObject::connect(&client, &ExamClient::paperNotPrepared, [this](const QString &m) { notReady << m; });
+        QObject::connect(&examLogin, &ExamLogin::loggedIn, [this](const ExamLogin::Result &r) {
+            eng->setLanExam(true, r.admission, r.name);
+            loginOutcome = Login::LoggedIn;
+        });
+        QObject::connect(&examLogin, &ExamLogin::gaveUp, [this](const QString &m) {
+            gaveUpMessage = m;
+            loginOutcome = Login::GaveUp;
+        });
     }
     bool sendScore(const lanmsg::Score &score, QString *error) override
     {
         sent << lanmsg::build(score);
         log << QStringLiteral("send");
-        return client.sendMessage(lanmsg::build(score), error);
+        return client.sendScore(score, error);
     }
-    // Logs in as the login window does: confirm, then the 100 ms ticks.
-    ExamClient::TickResult login(quint16 port, const char *id, const char *name)
+    // Logs in as the login window does, with a tick on every turn of the
+    // event loop instead of waiting 100 ms for each.
+    Login login(quint16 port, const char *id, const char *name)
     {
-        if (!client.confirm("127.0.0.1", QString::number(port), u(id), u(name)).started)
-            return ExamClient::TickResult::GaveUp;
-        ExamClient::TickResult t = ExamClient::TickResult::Waiting;
+        loginOutcome.reset();
+        if (!examLogin.start("127.0.0.1", QString::number(port), u(id), u(name)).started)
+            return Login::GaveUp;
         pumpUntil([&] {
-            t = client.loginTick();
-            return t != ExamClient::TickResult::Waiting;
+            examLogin.tick();
+            return loginOutcome.has_value();
         });
-        if (t == ExamClient::TickResult::LoggedIn)
-            eng->setLanExam(true, client.admission(), client.name());
-        return t;
+        return loginOutcome.value_or(Login::GaveUp);
     }
     bool fetchPaper()
     {
@@ -111,7 +125,7 @@ class LanExam : public ::testing::Test
 TEST_F(LanExam, PaperTypedToTheEndReachesTheTableWithTheClientsFigures)
 {
     Candidate c;
-    ASSERT_EQ(c.login(port(), "A01", "考生甲"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "A01", "考生甲"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     EXPECT_EQ(c.eng->testKind(), u("试卷"));
     EXPECT_EQ(c.eng->timeLimit(), 3);
@@ -167,7 +181,7 @@ TEST_F(LanExam, EachRestrictionWordTakesEffectInTheEngine)
         setFlag(f.flag, true);
         Candidate c;
         c.clock.randoms = {0.5};
-        ASSERT_EQ(c.login(port(), "B02", "乙"), ExamClient::TickResult::LoggedIn);
+        ASSERT_EQ(c.login(port(), "B02", "乙"), Candidate::Login::LoggedIn);
         ASSERT_TRUE(c.fetchPaper());
         const auto &ctl = c.eng->controls();
         const bool lock = f.flag == PaperConfig::Lock;
@@ -198,7 +212,7 @@ TEST_F(LanExam, NoPaperPreparedAndGivingUpWithoutAServer)
 {
     paper.text.clear();
     Candidate c;
-    ASSERT_EQ(c.login(port(), "C03", "丙"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "C03", "丙"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     EXPECT_EQ(c.notReady, QStringList{u("服务端还没有准备好，请稍候！")});
     EXPECT_TRUE(c.papers.isEmpty());
@@ -208,14 +222,14 @@ TEST_F(LanExam, NoPaperPreparedAndGivingUpWithoutAServer)
     const quint16 dead = probe.serverPort();
     probe.close();
     Candidate lost;
-    EXPECT_EQ(lost.login(dead, "D04", "丁"), ExamClient::TickResult::GaveUp);
-    EXPECT_TRUE(lost.client.giveUpMessage().contains(QString::number(dead)));
+    EXPECT_EQ(lost.login(dead, "D04", "丁"), Candidate::Login::GaveUp);
+    EXPECT_TRUE(lost.gaveUpMessage.contains(QString::number(dead)));
 }
 
 TEST_F(LanExam, ServerStoppedMidExamLosesNoLocalResult)
 {
     Candidate c;
-    ASSERT_EQ(c.login(port(), "E05", "戊"), ExamClient::TickResult::LoggedIn);
+    ASSERT_EQ(c.login(port(), "E05", "戊"), Candidate::Login::LoggedIn);
     ASSERT_TRUE(c.fetchPaper());
     c.eng->begin();
     c.eng->clockTick();
@@ -238,7 +252,7 @@ TEST_F(LanExam, ManyCandidatesAtOnceAreRankedByScore)
     for (int i = 0; i < 20; ++i) {
         cs.push_back(std::make_unique<Candidate>());
         ASSERT_EQ(cs.back()->login(port(), qPrintable(QStringLiteral("S%1").arg(i)), "生"),
-                  ExamClient::TickResult::LoggedIn);
+                  Candidate::Login::LoggedIn);
     }
     for (auto &c : cs)
         ASSERT_TRUE(c->fetchPaper());

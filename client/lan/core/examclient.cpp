@@ -2,198 +2,50 @@
 
 #include "common/gbk.h"
 
-namespace {
-
-const QByteArray kLoginOk = "#LOGINOK#";
-const QByteArray kPaper = "#PAPER#";
-constexpr int kLoginOkHashes = 9; // "#LOGINOK#" ver greeting and five words, each closed by "#"
-constexpr int kPaperHeaderHashes = 9;
-
-// Position just past the n-th "#" of bytes, or -1.
-qsizetype afterNthHash(const QByteArray &bytes, int n)
-{
-    qsizetype pos = -1;
-    for (int i = 0; i < n; ++i) {
-        pos = bytes.indexOf('#', pos + 1);
-        if (pos < 0)
-            return -1;
-    }
-    return pos + 1;
-}
-
-bool couldStart(const QByteArray &buffer, const QByteArray &keyword)
-{
-    const qsizetype n = std::min(buffer.size(), keyword.size());
-    return buffer.first(n) == keyword.first(n);
-}
-
-} // namespace
-
 ExamClient::ExamClient(QObject *parent) : QObject(parent)
 {
     connect(&m_socket, &QTcpSocket::connected, this, &ExamClient::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &ExamClient::onReadyRead);
 }
 
-QString ExamClient::filterAdmission(const QString &typed)
+void ExamClient::connectToServer(const QString &host, quint16 port, const lanmsg::Login &login)
 {
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 18)
-            break;
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            out += c;
-    }
-    return out;
-}
-
-QString ExamClient::filterName(const QString &typed)
-{
-    static const QString banned = QStringLiteral("/\\:*\"<>?|'@");
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 12)
-            break;
-        // "#" would shift every field after the name on the wire.
-        if (!banned.contains(c) && c != u'#')
-            out += c;
-    }
-    return out;
-}
-
-QString ExamClient::withoutBlanks(const QString &text)
-{
-    QString out = text;
-    out.remove(u' ');
-    out.remove(QChar(0x3000));
-    return out;
-}
-
-ExamClient::ConfirmResult ExamClient::confirm(const QString &serverIp, const QString &serverPort,
-                                              const QString &admission, const QString &name)
-{
-    ConfirmResult r;
-    bool portOk = false;
-    const int port = serverPort.trimmed().toInt(&portOk);
-    if (serverIp.trimmed().isEmpty() || !portOk || port <= 0 || port > 65535) {
-        r.message = QStringLiteral("服务端IP和端口配置不正确！");
-        return r;
-    }
-    const QString id = withoutBlanks(admission);
-    const QString who = withoutBlanks(name);
-    if (id.isEmpty()) {
-        r.message = QStringLiteral("请输入准考证号!");
-        r.title = QStringLiteral("错误");
-        return r;
-    }
-    if (who.isEmpty()) {
-        r.message = QStringLiteral("请输入考生姓名!");
-        r.title = QStringLiteral("错误");
-        return r;
-    }
-    m_admission = id;
-    m_name = who;
-    m_ip = serverIp.trimmed();
-    m_port = serverPort.trimmed();
-    if (m_ensureUser)
-        m_ensureUser(who);
+    m_login = login;
     m_socket.abort();
-    m_in.clear();
-    m_socket.connectToHost(m_ip, quint16(port));
-    r.started = true;
-    return r;
+    m_framer.clear();
+    m_socket.connectToHost(host, port);
+}
+
+void ExamClient::abort()
+{
+    m_socket.abort();
 }
 
 void ExamClient::onConnected()
 {
     QString ignored;
-    send(lanmsg::build(lanmsg::Login{m_admission, m_name, QString::fromLatin1(lanmsg::kVersion), {}}), &ignored);
-}
-
-ExamClient::TickResult ExamClient::loginTick()
-{
-    m_ticks = (m_ticks + 1) % 20;
-    if (!m_loginReply.contains(QLatin1String(kLoginOk))) {
-        if (m_ticks == kGiveUpTicks) {
-            m_ticks = 0;
-            m_socket.abort();
-            return TickResult::GaveUp;
-        }
-        return TickResult::Waiting;
-    }
-    const QStringList e = lanmsg::split(m_loginReply);
-    m_words.sel = lanmsg::element(e, 4);
-    m_words.pause = lanmsg::element(e, 5);
-    m_words.start = lanmsg::element(e, 6);
-    m_words.backspace = lanmsg::element(e, 7);
-    m_words.checkcode = lanmsg::element(e, 8);
-    return TickResult::LoggedIn;
-}
-
-QString ExamClient::greeting() const { return lanmsg::element(lanmsg::split(m_loginReply), 3); }
-
-QString ExamClient::giveUpMessage() const
-{
-    return QStringLiteral("在") + m_ip + u':' + m_port
-           + QStringLiteral("未能发现服务端。请检查您的内网配置是否正确,以及服务端是否已启动服务。服务端(从开始菜单/程序/青禾打字通/服务端)运行服务端软件后,即可获得服务端的IP和端口信息,将其填入本机“内网配置”后即可。");
+    send(lanmsg::build(m_login), &ignored);
 }
 
 void ExamClient::onReadyRead()
 {
-    m_in += m_socket.readAll();
-    bool paperOpen = false;
-    processBuffer(&paperOpen);
+    QList<lanmsg::Reply> replies;
+    const lanmsg::ReplyFramer::Fed fed = m_framer.feed(m_socket.readAll(), replies);
+    for (const lanmsg::Reply &reply : replies) {
+        if (reply.kind == lanmsg::Reply::Kind::LoginOk) {
+            m_loginReply = lanmsg::readLoginOk(reply.text);
+            continue;
+        }
+        if (const auto paper = lanmsg::readPaper(reply.text))
+            emit paperArrived(*paper);
+        else
+            emit paperNotPrepared(QStringLiteral("服务端还没有准备好，请稍候！"));
+    }
     // Every read that leaves a paper unfinished is answered, the header's included:
     // the server sends the next piece only then.
-    if (paperOpen) {
+    if (fed.paperOpen) {
         QString ignored;
         send(lanmsg::buildContinue(), &ignored);
-    }
-    if (m_in.size() > kMaxBuffer)
-        m_in.clear(); // a runaway peer; nothing whole can come of it
-}
-
-void ExamClient::processBuffer(bool *paperOpen)
-{
-    *paperOpen = false;
-    while (!m_in.isEmpty()) {
-        if (m_in.startsWith(kLoginOk)) {
-            const qsizetype end = afterNthHash(m_in, kLoginOkHashes);
-            if (end < 0)
-                return; // the rest of the reply is on its way
-            m_loginReply = gbk::decode(QByteArrayView(m_in).first(end));
-            m_in.remove(0, end);
-            continue;
-        }
-        if (m_in.startsWith(kPaper)) {
-            const qsizetype header = afterNthHash(m_in, kPaperHeaderHashes);
-            const qsizetype end = header < 0 ? -1 : m_in.indexOf("$#", header - 1);
-            if (end < 0) {
-                *paperOpen = true;
-                return;
-            }
-            const QString whole = gbk::decode(QByteArrayView(m_in).first(end + 2));
-            m_in.remove(0, end + 2);
-            const QStringList e = lanmsg::split(whole);
-            m_words = {lanmsg::element(e, 3), lanmsg::element(e, 4), lanmsg::element(e, 5),
-                       lanmsg::element(e, 6), lanmsg::element(e, 7), lanmsg::element(e, 8)};
-            const auto paper = lanmsg::readPaper(whole);
-            if (paper)
-                emit paperArrived(*paper);
-            else
-                emit paperNotPrepared(QStringLiteral("服务端还没有准备好，请稍候！"));
-            continue;
-        }
-        if (couldStart(m_in, kLoginOk) || couldStart(m_in, kPaper))
-            return; // a keyword still arriving
-        // Bytes that start no message: skip to the next "#".
-        const qsizetype next = m_in.indexOf('#', 1);
-        if (next < 0) {
-            m_in.clear();
-            return;
-        }
-        m_in.remove(0, next);
     }
 }
 
@@ -226,27 +78,16 @@ bool ExamClient::requirePaper(QString *message)
     return true;
 }
 
-bool ExamClient::reportScore(const QString &testKind, const QString &elapsed, const QString &right,
-                             const QString &wrong, const QString &rate, const QString &speed,
-                             const QString &score, QString *error)
+bool ExamClient::sendScore(const lanmsg::Score &score, QString *error)
 {
-    auto bare = [](const QString &s) {
-        QString t = s;
-        while (t.startsWith(u' '))
-            t.remove(0, 1);
-        return t;
-    };
-    const bool ok = send(lanmsg::build(lanmsg::Score{testKind, m_admission, m_name, elapsed, bare(right), bare(wrong),
-                                                      bare(rate), speed, score}),
-                         error);
-    if (ok)
-        m_socket.flush();
-    return ok;
-}
-
-bool ExamClient::sendMessage(const QString &message, QString *error)
-{
-    const bool ok = send(message, error);
+    lanmsg::Score bare = score;
+    for (QString *field : {&bare.right, &bare.wrong, &bare.accuracy}) {
+        qsizetype blanks = 0;
+        while (blanks < field->size() && field->at(blanks) == u' ')
+            ++blanks;
+        field->remove(0, blanks);
+    }
+    const bool ok = send(lanmsg::build(bare), error);
     if (ok)
         m_socket.flush();
     return ok;
@@ -254,7 +95,7 @@ bool ExamClient::sendMessage(const QString &message, QString *error)
 
 bool ExamClient::goodbye(QString *error)
 {
-    const bool ok = send(lanmsg::build(lanmsg::Quit{m_admission}), error);
+    const bool ok = send(lanmsg::build(lanmsg::Quit{m_login.admission}), error);
     if (ok) {
         m_socket.flush();
         m_socket.disconnectFromHost();
