@@ -11,7 +11,7 @@
 
 bool ExamScoreSender::sendScore(const lanmsg::Score &score, QString *error)
 {
-    return m_exam.sendMessage(lanmsg::build(score), error);
+    return m_exam.sendScore(score, error);
 }
 
 namespace
@@ -53,7 +53,7 @@ void ClientApp::start()
 
 void ClientApp::showLogin()
 {
-    m_login = std::make_unique<frmLogin>(m_session, m_store, m_exam, m_layouts, m_prompts);
+    m_login = std::make_unique<frmLogin>(m_session, m_store, m_lanLogin, m_layouts, m_prompts);
     connect(m_login.get(), &frmLogin::localLoggedIn, this, [this] { enterPractice(std::nullopt); });
     connect(m_login.get(), &frmLogin::lanLoggedIn, this, [this](const LanLogin &l) { enterPractice(l); });
     m_login->show();
@@ -136,7 +136,7 @@ void ClientApp::wireMain(frmMain &w)
 void ClientApp::relogin()
 {
     m_session.relogin = true;
-    frmLogin again(m_session, m_store, m_exam, m_layouts, m_prompts, nullptr, m_window.get());
+    frmLogin again(m_session, m_store, m_lanLogin, m_layouts, m_prompts, nullptr, m_window.get());
     connect(&again, &frmLogin::localLoggedIn, this, [this] { enterPractice(std::nullopt); });
     connect(&again, &frmLogin::lanLoggedIn, this, [this](const LanLogin &l) { enterPractice(l); });
     again.exec();

@@ -59,6 +59,7 @@ class ClientApp : public QObject
     shell::Session &session() { return m_session; }
     shell::UserStore &store() { return m_store; }
     ExamClient &exam() { return m_exam; }
+    ExamLogin &lanLogin() { return m_lanLogin; }
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
 
@@ -77,6 +78,7 @@ class ClientApp : public QObject
     shell::InputMethodChoice m_layouts;
     shell::DailyLimit m_dailyLimit;
     ExamClient m_exam;
+    ExamLogin m_lanLogin{m_exam};
     shell::RecordStoreSink m_records;
     ExamScoreSender m_scores;
     std::unique_ptr<frmMain> m_window;

@@ -81,7 +81,7 @@ class LoginWindow : public ProgramFolder
     }
     void make()
     {
-        w = std::make_unique<frmLogin>(session, store, exam, layouts, prompts, &admin);
+        w = std::make_unique<frmLogin>(session, store, lanLogin, layouts, prompts, &admin);
         QObject::connect(w.get(), &frmLogin::localLoggedIn,
                          [this](const QString &user) { localUser = user; });
         QObject::connect(w.get(), &frmLogin::lanLoggedIn, [this](const LanLogin &l) { lan = l; });
@@ -117,6 +117,7 @@ class LoginWindow : public ProgramFolder
     shell::Session session;
     shell::UserStore store;
     ExamClient exam;
+    ExamLogin lanLogin{exam};
     TwoLayouts methods;
     shell::InputMethodChoice layouts{methods};
     FakeAdmin admin{session};
@@ -424,7 +425,7 @@ TEST_F(LoginWindow, ConfirmRefusesABadAddressOrAMissingCandidate)
         EXPECT_EQ(prompts.shown[0].text, c.message);
         EXPECT_EQ(prompts.shown[0].title, c.title);
         EXPECT_EQ(prompts.shown[0].icon, c.icon);
-        EXPECT_FALSE(w->tmrSucceedorNot->isActive());
+        EXPECT_FALSE(lanLogin.waiting());
     }
     EXPECT_TRUE(users().isEmpty()); // no candidate became a user
 }
@@ -468,8 +469,8 @@ TEST_F(LanLogin_, CandidateLogsInAgainstTheExamServer)
     w->cmbLayoutNet->setCurrentIndex(1);
     w->cmdOkNet->click();
     EXPECT_EQ(w->txtNameNet->text(), u("考生甲"));
-    EXPECT_TRUE(w->tmrSucceedorNot->isActive());
-    EXPECT_EQ(w->tmrSucceedorNot->interval(), 100);
+    EXPECT_TRUE(lanLogin.waiting());
+    EXPECT_EQ(lanLogin.tickIntervalMs(), 100);
     // The candidate is a local user with a record table before the reply comes.
     EXPECT_TRUE(users().contains(u("考生甲")));
     EXPECT_TRUE(listed().contains(u("考生甲")));
@@ -481,8 +482,8 @@ TEST_F(LanLogin_, CandidateLogsInAgainstTheExamServer)
     EXPECT_EQ(lan->greeting, u("登录成功"));
     EXPECT_EQ(lan->words.pause, QStringLiteral("NOPAUSE"));
     EXPECT_EQ(lan->words.start, QStringLiteral("FROMSTART"));
-    EXPECT_EQ(LanLogin::modeCaption(), u("内网模式"));
-    EXPECT_FALSE(w->tmrSucceedorNot->isActive());
+    EXPECT_EQ(frmLogin::lanModeCaption(), u("内网模式"));
+    EXPECT_FALSE(lanLogin.waiting());
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(session.lanExamMode);
     EXPECT_EQ(session.currentUser, u("考生甲"));
@@ -521,7 +522,7 @@ TEST_F(LanLogin_, GivesUpAfterFifteenTicksWhenNobodyListens)
     EXPECT_EQ(prompts.shown[0].title, QStringLiteral("Quillmoor"));
     EXPECT_TRUE(prompts.shown[0].text.startsWith(u("在127.0.0.1:%1未能发现服务端。").arg(deadPort)))
         << prompts.shown[0].text.toStdString();
-    EXPECT_FALSE(w->tmrSucceedorNot->isActive());
+    EXPECT_FALSE(lanLogin.waiting());
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(lan.has_value());
     EXPECT_FALSE(session.lanExamMode);

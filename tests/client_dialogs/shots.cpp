@@ -86,11 +86,12 @@ int main(int argc, char **argv)
                            when.addSecs(i * 600));
     }
     ExamClient exam;
+    ExamLogin lanLogin(exam);
     TwoLayouts methods;
     shell::InputMethodChoice layouts(methods);
 
     {
-        frmLogin w(session, store, exam, layouts, prompts);
+        frmLogin w(session, store, lanLogin, layouts, prompts);
         save(&w, out, "login-local.png");
         w.List1->setCurrentRow(1);
         save(&w, out, "login-local-chosen.png");
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
     }
     {
         session.relogin = true;
-        frmLogin w(session, store, exam, layouts, prompts);
+        frmLogin w(session, store, lanLogin, layouts, prompts);
         w.List1->setCurrentRow(0);
         save(&w, out, "login-relogin.png");
         session.relogin = false;

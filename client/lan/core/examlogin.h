@@ -49,6 +49,7 @@ class ExamLogin : public QObject
     // Stops the ticks and drops the connection, without a signal.
     void cancel();
     bool waiting() const { return m_timer.isActive(); }
+    int tickIntervalMs() const { return m_timer.interval(); }
 
     // One tick of the timer; public so tests need not wait for it.
     void tick();

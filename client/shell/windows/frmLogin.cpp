@@ -23,7 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
 #include <QVBoxLayout>
+
+#include <utility>
 
 using twips::px;
 
@@ -48,7 +51,7 @@ void fillLayouts(QComboBox *box, const shell::InputMethodChoice &choice)
 
 } // namespace
 
-frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient &exam,
+frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &lanLogin,
                    shell::InputMethodChoice &layouts, desktop::Prompts &prompts, shell::LoginPort *admin,
                    QWidget *parent)
     : QDialog(parent), optMode{new QRadioButton(QStringLiteral("标准模式"), this),
@@ -63,8 +66,8 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient 
       fraServer(new QGroupBox(QStringLiteral("内网配置"), this)),
       txtSvrIP(new QLineEdit(QStringLiteral("127.0.0.1"), fraServer)),
       txtSvrPort(new QLineEdit(QStringLiteral("5000"), fraServer)),
-      cmdSave(new QPushButton(QStringLiteral("保存配置"), fraServer)), tmrSucceedorNot(new QTimer(this)),
-      m_session(session), m_store(store), m_exam(exam), m_layouts(layouts), m_prompts(prompts)
+      cmdSave(new QPushButton(QStringLiteral("保存配置"), fraServer)),
+      m_session(session), m_store(store), m_lanLogin(lanLogin), m_layouts(layouts), m_prompts(prompts)
 {
     if (!admin) {
         m_ownAdmin = std::make_unique<AdminLoginPort>(session, prompts, this);
@@ -78,8 +81,8 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient 
     buildLocalPanel();
     buildNetPanel();
 
-    tmrSucceedorNot->setInterval(ExamClient::kTickMs);
-    connect(tmrSucceedorNot, &QTimer::timeout, this, &frmLogin::tmrSucceedorNotTimer);
+    connect(&m_lanLogin, &ExamLogin::loggedIn, this, &frmLogin::lanLoginAccepted);
+    connect(&m_lanLogin, &ExamLogin::gaveUp, this, &frmLogin::lanLoginGaveUp);
 
     for (int i = 0; i < 2; ++i)
         connect(optMode[i], &QRadioButton::clicked, this, [this, i] { optModeClick(i); });
@@ -90,7 +93,9 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamClient 
 
 frmLogin::~frmLogin()
 {
-    tmrSucceedorNot->stop();
+    // A login still waiting belongs to this window; nobody would hear its end.
+    if (m_lanLoginMine && m_lanLogin.waiting())
+        m_lanLogin.cancel();
 }
 
 void frmLogin::buildLocalPanel()
@@ -180,9 +185,9 @@ void frmLogin::buildNetPanel()
     server->setColumnStretch(1, 1);
 
     connect(txtIDNet, &QLineEdit::textEdited, this,
-            [this] { filterBox(txtIDNet, &ExamClient::filterAdmission); });
+            [this] { filterBox(txtIDNet, &ExamLogin::filterAdmission); });
     connect(txtNameNet, &QLineEdit::textEdited, this,
-            [this] { filterBox(txtNameNet, &ExamClient::filterName); });
+            [this] { filterBox(txtNameNet, &ExamLogin::filterName); });
     cmdOkNet->setEnabled(false);
     connect(txtNameNet, &QLineEdit::textChanged, this,
             [this](const QString &text) { cmdOkNet->setEnabled(!text.isEmpty()); });
@@ -374,7 +379,7 @@ void frmLogin::cmdOkNetClick()
     // connection starts; a table that cannot be made would lose every result.
     QString tableError;
     bool tableFailed = false;
-    m_exam.setEnsureUser([&](const QString &name) {
+    const auto ensureUser = [&](const QString &name) {
         qsizetype index = -1;
         if (!m_store.ensureUser(name, &index)) {
             tableFailed = true;
@@ -386,58 +391,52 @@ void frmLogin::cmdOkNetClick()
         else
             m_local->userClicked(index);
         showLocal();
-    });
-    const ExamClient::ConfirmResult r =
-        m_exam.confirm(txtSvrIP->text(), txtSvrPort->text(), txtIDNet->text(), txtNameNet->text());
-    m_exam.setEnsureUser({});
+    };
+    const ExamLogin::Start r =
+        m_lanLogin.start(txtSvrIP->text(), txtSvrPort->text(), txtIDNet->text(), txtNameNet->text(), ensureUser);
 
     const bool addressRefused = !r.started && r.title.isEmpty();
     if (!addressRefused) {
-        txtIDNet->setText(ExamClient::withoutBlanks(txtIDNet->text()));
-        txtNameNet->setText(ExamClient::withoutBlanks(txtNameNet->text()));
+        txtIDNet->setText(ExamLogin::withoutBlanks(txtIDNet->text()));
+        txtNameNet->setText(ExamLogin::withoutBlanks(txtNameNet->text()));
     }
     if (!r.started) {
-        m_prompts.message(r.title.isEmpty() ? desktop::Icon::None : desktop::Icon::Error, r.title.isEmpty() ? shell::appTitle() : r.title, r.message);
+        m_prompts.message(r.title.isEmpty() ? desktop::Icon::None : desktop::Icon::Error,
+                          r.title.isEmpty() ? shell::appTitle() : r.title, r.message);
         return;
     }
     if (tableFailed) {
-        m_exam.socket().abort();
+        m_lanLogin.cancel();
         m_prompts.message(desktop::Icon::None, shell::appTitle(), tableError);
         return;
     }
-    tmrSucceedorNot->start();
+    m_lanLoginMine = true;
 }
 
-void frmLogin::tmrSucceedorNotTimer()
+void frmLogin::lanLoginGaveUp(const QString &message)
 {
-    const ExamClient::TickResult result = m_exam.loginTick();
-    if (result == ExamClient::TickResult::Waiting)
+    // Another login window (the first one, still alive behind a re-login) hears it too.
+    if (!std::exchange(m_lanLoginMine, false))
         return;
-    tmrSucceedorNot->stop();
+    m_layouts.remember(cmbLayoutNet->currentText());
+    m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"), message);
+    show();
+    raise();
+    activateWindow();
+}
 
+void frmLogin::lanLoginAccepted(const ExamLogin::Result &result)
+{
+    if (!std::exchange(m_lanLoginMine, false))
+        return;
     const QString layoutText = cmbLayoutNet->currentText();
     m_layouts.remember(layoutText);
-    if (result == ExamClient::TickResult::GaveUp) {
-        m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"), m_exam.giveUpMessage());
-        show();
-        raise();
-        activateWindow();
-        return;
-    }
-
     m_session.typingLayout = m_layouts.layoutFor(layoutText);
     m_session.lanExamMode = true;
-    m_session.currentUser = m_exam.name();
+    m_session.currentUser = result.name;
     // Panel 2 and the goodbye carry the admission number in a LAN exam.
-    m_session.modeText = m_exam.admission();
-    m_exam.setLanMode(true);
-
-    LanLogin login;
-    login.admission = m_exam.admission();
-    login.name = m_exam.name();
-    login.greeting = m_exam.greeting();
-    login.words = m_exam.words();
-    emit lanLoggedIn(login);
+    m_session.modeText = result.admission;
+    emit lanLoggedIn(result);
     accept();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The login window: the local panel (a user of Zuve.db) and the LAN panel (a
 // candidate of the exam server). The rules live in shell::LocalLogin,
-// shell::InputMethodChoice and ExamClient; this window binds its controls to
+// shell::InputMethodChoice and ExamLogin; this window binds its controls to
 // them and reports a finished login through a signal. The main window decides
 // what a login opens: the practice window at start-up, nothing at re-login.
 //
 // A dialog, so that re-login can run it modally over the main window; at
 // start-up it is shown without a modal loop.
 
+#include "client/lan/core/examlogin.h"
 #include "common/lanmsg.h"
 
 #include "common/prompts.h"
@@ -18,7 +19,6 @@
 #include <array>
 #include <memory>
 
-class ExamClient;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -37,14 +37,10 @@ class UserStore;
 struct Session;
 } // namespace shell
 
-// What the main window needs after a candidate logged in.
-struct LanLogin {
-    QString admission;        // status panel 2
-    QString name;             // status panel 3, the record table
-    QString greeting;         // status panel 5: "登录成功" or "版本低，请升级"
-    lanmsg::PaperWords words; // sel, pause, start, backspace, checkcode from LOGINOK (no lock word)
-    static QString modeCaption() { return QStringLiteral("内网模式"); } // status panel 1
-};
+// What the main window needs after a candidate logged in: admission number
+// (status panel 2), name (panel 3, the record table), greeting (panel 5) and
+// the five words of the login reply.
+using LanLogin = ExamLogin::Result;
 
 class frmLogin : public QDialog
 {
@@ -58,13 +54,14 @@ class frmLogin : public QDialog
     static constexpr int kPanelOutTwips = 4000;
 
     static QString caption() { return QStringLiteral("用户登录"); }
+    static QString lanModeCaption() { return QStringLiteral("内网模式"); } // status panel 1
     static QString optionsWiden() { return QStringLiteral("内网配置>>"); }
     static QString optionsNarrow() { return QStringLiteral("内网配置<<"); }
 
     // session: the run's state; relogin must be set before the window is made.
     // admin: opens frmAdmin for the name "admin"; the desktop's frmAdmin when null.
     // Everything passed in must outlive the window.
-    frmLogin(shell::Session &session, shell::UserStore &store, ExamClient &exam,
+    frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &lanLogin,
              shell::InputMethodChoice &layouts, desktop::Prompts &prompts, shell::LoginPort *admin = nullptr,
              QWidget *parent = nullptr);
     ~frmLogin() override;
@@ -93,8 +90,6 @@ class frmLogin : public QDialog
     QLineEdit *const txtSvrPort;
     QPushButton *const cmdSave;
 
-    QTimer *const tmrSucceedorNot;
-
     // False when Zuve.db could not be used (the message has been shown).
     bool loadedDatabase() const { return m_dbOk; }
     bool lanMode() const { return m_lanMode; }
@@ -104,9 +99,11 @@ class frmLogin : public QDialog
     void cmdOptionsClick();
     void cmdSaveClick();
     void cmdOkNetClick();
-    void tmrSucceedorNotTimer();
     void cmdOKClick();
     void cmdDeleteClick();
+    // The end of a LAN login that cmdOkNetClick started.
+    void lanLoginAccepted(const ExamLogin::Result &result);
+    void lanLoginGaveUp(const QString &message);
 
   signals:
     // A local login succeeded; the session holds the user, mode "本地" and
@@ -115,7 +112,7 @@ class frmLogin : public QDialog
     void localLoggedIn(const QString &user);
     // The exam server accepted the candidate. The session holds the name as
     // current user, the admission number as mode text, LAN exam mode and the
-    // typing layout; the ExamClient is in LAN mode. The main window sets the
+    // typing layout; the exam client is in LAN mode. The main window sets the
     // status panels: 1 "内网模式", 2 admission, 3 name, 5 greeting.
     void lanLoggedIn(const LanLogin &login);
 
@@ -135,7 +132,8 @@ class frmLogin : public QDialog
 
     shell::Session &m_session;
     shell::UserStore &m_store;
-    ExamClient &m_exam;
+    ExamLogin &m_lanLogin;
+    bool m_lanLoginMine = false; // this window started the login that is running
     shell::InputMethodChoice &m_layouts;
     desktop::Prompts &m_prompts;
     std::unique_ptr<shell::LoginPort> m_ownAdmin;
