@@ -197,10 +197,3 @@ TEST(ExamClientStream, ReconnectForgetsAHalfReadReply)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -163,10 +163,3 @@ TEST(ExamLoginGiveUp, FifteenthTickWithoutAReplyGivesUp)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

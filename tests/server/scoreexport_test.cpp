@@ -147,10 +147,3 @@ TEST(ScoreExport, WorkbookThroughLibreOffice)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -701,10 +701,3 @@ TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -786,10 +786,3 @@ TEST(Splash, AClickShowsTheLoginAtOnce)
 
 } // namespace
 } // namespace shelluitest
-
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
