@@ -32,8 +32,8 @@ ClientApp::ClientApp(Desktop desktop)
     : m_ownPrompts(ownPrompts(desktop)), m_prompts(desktop.prompts ? *desktop.prompts : *m_ownPrompts),
       m_clock(desktop.clock ? *desktop.clock : m_systemClock),
       m_inputMethods(desktop.inputMethods ? std::move(desktop.inputMethods) : shell::createInputMethods()),
-      m_layouts(*m_inputMethods), m_dailyLimit(m_prompts, m_clock), m_records(m_session, m_store, m_prompts, m_clock),
-      m_scores(m_exam)
+      m_layouts(*m_inputMethods), m_dailyLimit(m_prompts, m_clock),
+      m_records(m_session, m_store, m_prompts, m_clock), m_scores(m_exam)
 {
 }
 
@@ -68,7 +68,7 @@ void ClientApp::enterPractice(const std::optional<LanLogin> &candidate)
         m_session.scoreValue = 0.0f;
         w.setLanExam(false);
     }
-    w.SetStatusBar();
+    w.updateStatusBar();
     if (candidate)
         w.engine().setLoginReply(candidate->greeting, candidate->words);
     w.refresh();
@@ -96,8 +96,9 @@ void ClientApp::wireMain(frmMain &w)
 {
     // The exam connection: papers and the goodbye.
     connect(&m_exam, &ExamClient::paperArrived, &w, [&w](const lanmsg::Paper &p) { w.takePaper(p); });
-    connect(&m_exam, &ExamClient::paperNotPrepared, &w,
-            [this](const QString &text) { m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), text); });
+    connect(&m_exam, &ExamClient::paperNotPrepared, &w, [this](const QString &text) {
+        m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), text);
+    });
     connect(&w, &frmMain::paperRequested, this, [this] {
         QString message;
         if (!m_exam.requirePaper(&message))
@@ -113,8 +114,8 @@ void ClientApp::wireMain(frmMain &w)
     // The windows behind the menus.
     connect(&w, &frmMain::settingsRequested, this, [this, &w] {
         ReapplyOptions target([&w] {
-            w.ReadOption();
-            w.SetOption();
+            w.readOptions();
+            w.applyOptions();
         });
         frmSettings dialog(m_prompts, target, &w);
         dialog.exec();

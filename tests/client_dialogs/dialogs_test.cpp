@@ -32,7 +32,7 @@ namespace
 {
 
 using namespace dialogtest;
-using shell::SettingsDialog;
+using shell::SettingsForm;
 
 struct CountingTarget : shell::OptionsTargetPort {
     int reapplied = 0;
@@ -118,53 +118,53 @@ TEST_F(Settings, PagesShowTheStoredOptions)
 {
     make();
     EXPECT_EQ(w->windowTitle(), u("青禾打字通设置"));
-    ASSERT_EQ(w->TabStrip1->count(), 5);
-    EXPECT_EQ(w->TabStrip1->tabText(4), u(" 反查 "));
-    EXPECT_EQ(w->TabStrip1->currentIndex(), 0);
-    EXPECT_FALSE(w->chkFileStart->isChecked());
-    EXPECT_TRUE(w->chkSpace->isChecked());
-    EXPECT_TRUE(w->chkCheckCode->isChecked());
-    EXPECT_EQ(w->lblInfo->text(), SettingsDialog::helpText(SettingsDialog::FileStart));
-    EXPECT_TRUE(w->lblSwatch[SettingsDialog::BackColor]->styleSheet().contains(styleColour(14926498)));
-    EXPECT_TRUE(w->lblChar1->styleSheet().contains(styleColour(64)));
-    EXPECT_EQ(w->cmbFont1->currentText(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(items(w->cmbFont1), fonts.known);
-    EXPECT_EQ(w->cmbSize->currentText(), u("中"));
-    EXPECT_TRUE(w->optMusic[2]->isChecked());
-    EXPECT_TRUE(w->optSound[0]->isChecked());
-    EXPECT_EQ(items(w->cmbMusic), (QStringList{"a.mid", "b.mid"}));
-    EXPECT_EQ(w->cmbMusic->currentText(), QStringLiteral("b.mid"));
-    EXPECT_EQ(items(w->cmbWrong), (QStringList{"boo.wav", "wa.wav"}));
-    EXPECT_EQ(w->cmbWrong->currentText(), QStringLiteral("wa.wav"));
+    ASSERT_EQ(w->tabs->count(), 5);
+    EXPECT_EQ(w->tabs->tabText(4), u(" 反查 "));
+    EXPECT_EQ(w->tabs->currentIndex(), 0);
+    EXPECT_FALSE(w->randomStartCheck->isChecked());
+    EXPECT_TRUE(w->noSpaceCheck->isChecked());
+    EXPECT_TRUE(w->codeLookupCheck->isChecked());
+    EXPECT_EQ(w->helpLabel->text(), SettingsForm::helpText(SettingsForm::FileStart));
+    EXPECT_TRUE(w->swatches[SettingsForm::BackColor]->styleSheet().contains(styleColour(14926498)));
+    EXPECT_TRUE(w->compareSample->styleSheet().contains(styleColour(64)));
+    EXPECT_EQ(w->compareFontCombo->currentText(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(items(w->compareFontCombo), fonts.known);
+    EXPECT_EQ(w->sizeCombo->currentText(), u("中"));
+    EXPECT_TRUE(w->musicOptions[2]->isChecked());
+    EXPECT_TRUE(w->soundOptions[0]->isChecked());
+    EXPECT_EQ(items(w->musicCombo), (QStringList{"a.mid", "b.mid"}));
+    EXPECT_EQ(w->musicCombo->currentText(), QStringLiteral("b.mid"));
+    EXPECT_EQ(items(w->wrongSoundCombo), (QStringList{"boo.wav", "wa.wav"}));
+    EXPECT_EQ(w->wrongSoundCombo->currentText(), QStringLiteral("wa.wav"));
     // The players come later: nothing pretends to play.
-    for (QPushButton *b : {w->cmdPlay, w->cmdStop, w->cmdPlayRight, w->cmdPlayWrong})
+    for (QPushButton *b : {w->playMusicButton, w->stopMusicButton, w->playRightButton, w->playWrongButton})
         EXPECT_FALSE(b->isEnabled());
 
     // Hovering a check box explains it.
     QEvent enter(QEvent::Enter);
-    QApplication::sendEvent(w->chkBackSpace, &enter);
-    EXPECT_EQ(w->lblInfo->text(), SettingsDialog::helpText(SettingsDialog::BackSpace));
+    QApplication::sendEvent(w->noBackspaceCheck, &enter);
+    EXPECT_EQ(w->helpLabel->text(), SettingsForm::helpText(SettingsForm::BackSpace));
 }
 
 TEST_F(Settings, ConfirmWritesWhatThePagesShowAndReappliesOnce)
 {
     make();
-    w->chkFileStart->click();
-    w->chkSpace->click();
+    w->randomStartCheck->click();
+    w->noSpaceCheck->click();
     colours.answers = {0x00123456u, std::nullopt};
-    w->cmdSwatch[SettingsDialog::RightColor]->click();
-    EXPECT_TRUE(w->lblRightSample->styleSheet().contains(styleColour(0x123456)));
+    w->swatchButtons[SettingsForm::RightColor]->click();
+    EXPECT_TRUE(w->rightCellSample->styleSheet().contains(styleColour(0x123456)));
     // A cancelled dialog hands back its last colour, which the next swatch takes.
-    w->cmdSwatch[SettingsDialog::InputBackColor]->click();
+    w->swatchButtons[SettingsForm::InputBackColor]->click();
     EXPECT_EQ(colours.openedAt, (QList<quint32>{0, 0x123456}));
-    emit w->cmbSize->textActivated(u("大"));
-    emit w->cmbFont2->textActivated(QStringLiteral("Noto Sans CJK SC"));
-    EXPECT_EQ(w->lblChar2->font().family(), QStringLiteral("Noto Sans CJK SC"));
-    w->optSound[1]->click();
-    emit w->cmbWrong->textActivated(QStringLiteral("boo.wav"));
-    w->chkCheckCode->click();
+    emit w->sizeCombo->textActivated(u("大"));
+    emit w->inputFontCombo->textActivated(QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(w->inputSample->font().family(), QStringLiteral("Noto Sans CJK SC"));
+    w->soundOptions[1]->click();
+    emit w->wrongSoundCombo->textActivated(QStringLiteral("boo.wav"));
+    w->codeLookupCheck->click();
 
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(target.reapplied, 1);
     // The main window re-reads a file that already holds the new values.
@@ -195,12 +195,12 @@ TEST_F(Settings, DefaultsThenCloseBoxLeaveTheFileAsItWas)
 {
     const QByteArray before = readFile("options.cfg");
     make();
-    w->cmdDefault->click();
-    EXPECT_FALSE(w->chkSpace->isChecked());
-    EXPECT_EQ(w->cmbFont1->currentText(), u("宋体"));
-    EXPECT_TRUE(w->optMusic[1]->isChecked());
-    EXPECT_TRUE(w->optSound[1]->isChecked());
-    EXPECT_TRUE(w->lblSwatch[SettingsDialog::ForeColor]->styleSheet().contains(styleColour(64)));
+    w->defaultsButton->click();
+    EXPECT_FALSE(w->noSpaceCheck->isChecked());
+    EXPECT_EQ(w->compareFontCombo->currentText(), u("宋体"));
+    EXPECT_TRUE(w->musicOptions[1]->isChecked());
+    EXPECT_TRUE(w->soundOptions[1]->isChecked());
+    EXPECT_TRUE(w->swatches[SettingsForm::ForeColor]->styleSheet().contains(styleColour(64)));
     w->close();
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(target.reapplied, 0);
@@ -210,14 +210,14 @@ TEST_F(Settings, DefaultsThenCloseBoxLeaveTheFileAsItWas)
 TEST_F(Settings, UnknownFontIsRefusedAndNeverWritten)
 {
     make();
-    const QString shownBefore = w->lblChar1->font().family();
-    emit w->cmbFont1->textActivated(QStringLiteral("No Such Font"));
+    const QString shownBefore = w->compareSample->font().family();
+    emit w->compareFontCombo->textActivated(QStringLiteral("No Such Font"));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("无效字体名。"));
     EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
-    EXPECT_EQ(w->lblChar1->font().family(), shownBefore);
-    EXPECT_EQ(w->cmbFont1->currentText(), QStringLiteral("No Such Font")); // the list keeps the text
-    w->cmdOK->click();
+    EXPECT_EQ(w->compareSample->font().family(), shownBefore);
+    EXPECT_EQ(w->compareFontCombo->currentText(), QStringLiteral("No Such Font")); // the list keeps the text
+    w->okButton->click();
     EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("DejaVu Sans"));
 }
 
@@ -229,22 +229,41 @@ TEST_F(Settings, LookUpPageFindsTheCodesOfTheFirstCharacter)
     w->show();
     w->activateWindow();
     ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));
-    w->TabStrip1->setCurrentIndex(4);
-    EXPECT_TRUE(pumpUntil([this] { return w->txtFind->hasFocus(); }, 1000));
+    w->tabs->setCurrentIndex(4);
+    EXPECT_TRUE(pumpUntil([this] { return w->findBox->hasFocus(); }, 1000));
 
-    commit(w->txtFind, u("用户"));
-    w->cmdFind->click();
-    EXPECT_EQ(w->lblFindChar->text(), u("用"));
-    EXPECT_EQ(w->lblFindPY->text(), QStringLiteral("yong"));
-    EXPECT_EQ(w->lblFindWB->text(), QStringLiteral("et"));
-    EXPECT_EQ(w->txtFind->selectedText(), u("用户"));
+    commit(w->findBox, u("用户"));
+    w->findButton->click();
+    EXPECT_EQ(w->foundChar->text(), u("用"));
+    EXPECT_EQ(w->foundPinyin->text(), QStringLiteral("yong"));
+    EXPECT_EQ(w->foundWubi->text(), QStringLiteral("et"));
+    EXPECT_EQ(w->findBox->selectedText(), u("用户"));
 
     // In the pinyin list only: no five-stroke code is shown for it.
-    w->txtFind->setText(u("我"));
-    QTest::keyClick(w->txtFind, Qt::Key_Return);
-    EXPECT_EQ(w->lblFindPY->text(), QStringLiteral("wo"));
-    EXPECT_EQ(w->lblFindWB->text(), QString());
+    w->findBox->setText(u("我"));
+    QTest::keyClick(w->findBox, Qt::Key_Return);
+    EXPECT_EQ(w->foundPinyin->text(), QStringLiteral("wo"));
+    EXPECT_EQ(w->foundWubi->text(), QString());
     EXPECT_TRUE(w->isVisible()); // Enter looks up; it does not confirm the dialog
+}
+
+TEST_F(Settings, ControlsAnswerToTheirClassicNames)
+{
+    make();
+    // Arrays are numbered by index: the swatches in SettingsForm::Swatch order.
+    const std::pair<const char *, QObject *> named[] = {
+        {"TabStrip1", w->tabs},
+        {"chkSpace", w->noSpaceCheck},
+        {"lblChar2", w->inputSample},
+        {"lblSwatch_0", w->swatches[SettingsForm::BackColor]},
+        {"cmdSwatch_6", w->swatchButtons[SettingsForm::InputForeColor]},
+        {"optMusic_2", w->musicOptions[2]},
+        {"optSound_1", w->soundOptions[1]},
+        {"txtFind", w->findBox},
+        {"cmdOK", w->okButton},
+    };
+    for (const auto &[name, control] : named)
+        EXPECT_EQ(w->findChild<QObject *>(QString::fromLatin1(name)), control) << name;
 }
 
 class Admin : public ProgramFolder
@@ -262,23 +281,23 @@ TEST_F(Admin, PasswordOpensTheExamSwitchWhichIsSavedToTheOptionFile)
     registry.setValue("exammode", "1");
     frmAdmin w(session, prompts, clock, registry);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Manager"));
-    EXPECT_EQ(w.chkExam->text(), u("进入考试状态，打开文章次数最多为3次"));
-    EXPECT_TRUE(w.chkExam->isChecked());
-    EXPECT_TRUE(w.picExam->isHidden());
+    EXPECT_EQ(w.examCheck->text(), u("进入考试状态，打开文章次数最多为3次"));
+    EXPECT_TRUE(w.examCheck->isChecked());
+    EXPECT_TRUE(w.examPanel->isHidden());
 
-    w.txtPassword->setText(QStringLiteral("KILNPOD"));
-    w.cmdOK->click();
+    w.passwordBox->setText(QStringLiteral("KILNPOD"));
+    w.okButton->click();
     EXPECT_EQ(prompts.texts(), QStringList{u("密码错误！")});
-    EXPECT_TRUE(w.picExam->isHidden());
+    EXPECT_TRUE(w.examPanel->isHidden());
     EXPECT_FALSE(session.administrator);
 
-    w.txtPassword->setText(QStringLiteral("kilnpod"));
-    w.cmdOK->click();
-    EXPECT_FALSE(w.picExam->isHidden());
+    w.passwordBox->setText(QStringLiteral("kilnpod"));
+    w.okButton->click();
+    EXPECT_FALSE(w.examPanel->isHidden());
     EXPECT_TRUE(session.administrator);
 
-    w.chkExam->click();
-    w.cmdOK2->click();
+    w.examCheck->click();
+    w.saveButton->click();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(option("CNT", "exam"), QStringLiteral("0"));
     EXPECT_EQ(option("CNT", "date"), shell::generalDateTime(clock.now()));
@@ -288,10 +307,10 @@ TEST_F(Admin, ClosingWithoutSavingWritesNothing)
 {
     QSettings registry(file("registry.ini"), QSettings::IniFormat);
     frmAdmin w(session, prompts, clock, registry);
-    EXPECT_FALSE(w.chkExam->isChecked());
-    w.txtPassword->setText(QStringLiteral("kilnpod"));
-    w.cmdOK->click();
-    w.chkExam->click();
+    EXPECT_FALSE(w.examCheck->isChecked());
+    w.passwordBox->setText(QStringLiteral("kilnpod"));
+    w.okButton->click();
+    w.examCheck->click();
     w.close();
     EXPECT_TRUE(session.administrator); // the admin login still goes on
     EXPECT_FALSE(QFile::exists(file("options.cfg")));
@@ -307,7 +326,7 @@ class Records : public ProgramFolder
     }
     static QString cell(frmRecord &w, int row, int column)
     {
-        return w.Db->model()->index(row, column).data().toString();
+        return w.recordGrid->model()->index(row, column).data().toString();
     }
 };
 
@@ -326,21 +345,21 @@ TEST_F(Records, ViewerShowsAndDeletesTheRecordsOfHostileNames)
 
         frmRecord w(name, prompts);
         EXPECT_EQ(w.windowTitle(), name + u("的成绩记录"));
-        ASSERT_EQ(w.Db->model()->rowCount(), 3);
+        ASSERT_EQ(w.recordGrid->model()->rowCount(), 3);
         EXPECT_EQ(cell(w, 2, 1), u("3分00秒"));
         EXPECT_EQ(cell(w, 2, 7), u("春晓"));
         for (int c = 0; c < 8; ++c)
-            EXPECT_EQ(w.Db->model()->headerData(c, Qt::Horizontal).toString(),
+            EXPECT_EQ(w.recordGrid->model()->headerData(c, Qt::Horizontal).toString(),
                       QString::fromUtf16(shell::kRecordColumns[size_t(c)]));
-        EXPECT_EQ(w.Db->columnWidth(0), 137); // 2050 twips
-        EXPECT_TRUE(w.Db->verticalHeader()->isHidden());
+        EXPECT_EQ(w.recordGrid->columnWidth(0), 137); // 2050 twips
+        EXPECT_TRUE(w.recordGrid->verticalHeader()->isHidden());
 
-        w.Db->selectRow(1);
-        w.cmdDelete->click();
+        w.recordGrid->selectRow(1);
+        w.deleteButton->click();
         EXPECT_TRUE(prompts.shown.isEmpty());
-        ASSERT_EQ(w.Db->model()->rowCount(), 1);
+        ASSERT_EQ(w.recordGrid->model()->rowCount(), 1);
         EXPECT_EQ(cell(w, 0, 2), u("50分"));
-        EXPECT_EQ(w.Db->columnWidth(7), 113); // 1700 twips, kept after the re-read
+        EXPECT_EQ(w.recordGrid->columnWidth(7), 113); // 1700 twips, kept after the re-read
 
         QStringList users;
         ASSERT_TRUE(store.listUsers(&users));
@@ -354,7 +373,7 @@ TEST_F(Records, UnreadableTableIsReportedNotShownAsEmptySuccess)
     frmRecord w(u("没有这个用户"), prompts);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
-    w.cmdDelete->click(); // nothing to delete, nothing breaks
+    w.deleteButton->click(); // nothing to delete, nothing breaks
     EXPECT_EQ(prompts.shown.size(), 1);
 }
 
@@ -364,19 +383,19 @@ TEST_F(Records, NameDialogFiltersTheNameAndMakesItTheCurrentUser)
     session.currentUser = u("用户一");
     frmName w(session, store, prompts);
     EXPECT_EQ(w.windowTitle(), u("青禾打字通"));
-    EXPECT_EQ(w.lblNote->text(), u("填上名字吧，不能叫“用户一”哦。"));
+    EXPECT_EQ(w.noteLabel->text(), u("填上名字吧，不能叫“用户一”哦。"));
 
-    w.cmdOK->click();
+    w.okButton->click();
     EXPECT_EQ(prompts.texts(), QStringList{u("请输入用户名!")});
     EXPECT_NE(w.result(), QDialog::Accepted);
     EXPECT_EQ(session.currentUser, u("用户一"));
 
-    w.txtName->setFocus();
-    QTest::keyClicks(w.txtName, QStringLiteral("li/ l#ei"));
-    commit(w.txtName, u("同学"));
-    EXPECT_EQ(w.txtName->text(), u("li lei同学"));
-    w.cmdOK->click();
-    EXPECT_EQ(w.txtName->text(), u("lilei同学"));
+    w.nameBox->setFocus();
+    QTest::keyClicks(w.nameBox, QStringLiteral("li/ l#ei"));
+    commit(w.nameBox, u("同学"));
+    EXPECT_EQ(w.nameBox->text(), u("li lei同学"));
+    w.okButton->click();
+    EXPECT_EQ(w.nameBox->text(), u("lilei同学"));
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(session.currentUser, u("lilei同学"));
     EXPECT_EQ(session.modeText, u("本地"));

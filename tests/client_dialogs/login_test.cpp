@@ -95,8 +95,8 @@ class LoginWindow : public ProgramFolder
     QStringList listed() const
     {
         QStringList l;
-        for (int i = 0; i < w->List1->count(); ++i)
-            l << w->List1->item(i)->text();
+        for (int i = 0; i < w->userList->count(); ++i)
+            l << w->userList->item(i)->text();
         return l;
     }
     QStringList users()
@@ -107,12 +107,12 @@ class LoginWindow : public ProgramFolder
     }
     void clickRow(int row, bool twice = false)
     {
-        const QRect r = w->List1->visualItemRect(w->List1->item(row));
-        QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = w->userList->visualItemRect(w->userList->item(row));
+        QTest::mouseClick(w->userList->viewport(), Qt::LeftButton, {}, r.center());
         if (twice)
-            QTest::mouseDClick(w->List1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(w->userList->viewport(), Qt::LeftButton, {}, r.center());
     }
-    QColor nameColour() const { return w->txtNewName->palette().color(QPalette::Text); }
+    QColor nameColour() const { return w->nameBox->palette().color(QPalette::Text); }
 
     shell::Session session;
     shell::UserStore store;
@@ -132,24 +132,24 @@ TEST_F(LoginWindow, TypedNameLogsInThroughTheDatabaseAndRemembersTheInputMethod)
     make();
     show();
     EXPECT_EQ(listed(), QStringList{u("tom")});
-    EXPECT_EQ(w->txtNewName->text(), u("请输入或选择用户名"));
+    EXPECT_EQ(w->nameBox->text(), u("请输入或选择用户名"));
     EXPECT_EQ(nameColour(), QColor(0, 192, 192));
-    EXPECT_FALSE(w->cmdOK->isEnabled());
-    EXPECT_TRUE(w->cmdDelete->isHidden());
-    EXPECT_EQ(w->cmbLayout->currentText(), u("请选择输入法"));
+    EXPECT_FALSE(w->okButton->isEnabled());
+    EXPECT_TRUE(w->deleteButton->isHidden());
+    EXPECT_EQ(w->layoutCombo->currentText(), u("请选择输入法"));
 
     // The first key clears the hint; "/" never reaches the box.
-    w->txtNewName->setFocus();
-    QTest::keyClicks(w->txtNewName, QStringLiteral("li/ lei"));
-    EXPECT_EQ(w->txtNewName->text(), u("li lei"));
+    w->nameBox->setFocus();
+    QTest::keyClicks(w->nameBox, QStringLiteral("li/ lei"));
+    EXPECT_EQ(w->nameBox->text(), u("li lei"));
     EXPECT_EQ(nameColour(), QColor(Qt::black));
-    EXPECT_TRUE(w->cmdOK->isEnabled());
+    EXPECT_TRUE(w->okButton->isEnabled());
 
-    w->cmbLayout->setCurrentIndex(1);
-    w->cmdOK->click();
+    w->layoutCombo->setCurrentIndex(1);
+    w->okButton->click();
     ASSERT_TRUE(localUser.has_value()) << prompts.texts().join('|').toStdString();
     EXPECT_EQ(*localUser, u("lilei"));
-    EXPECT_EQ(w->txtNewName->text(), u("lilei"));
+    EXPECT_EQ(w->nameBox->text(), u("lilei"));
     EXPECT_TRUE(users().contains(u("lilei")));
     EXPECT_EQ(session.currentUser, u("lilei"));
     EXPECT_EQ(session.modeText, u("本地"));
@@ -166,14 +166,14 @@ TEST_F(LoginWindow, ListedUserIsCopiedByAClickAndLoggedInByADoubleClick)
     make();
     show();
     clickRow(1);
-    EXPECT_EQ(w->txtNewName->text(), u("小明"));
+    EXPECT_EQ(w->nameBox->text(), u("小明"));
     EXPECT_EQ(nameColour(), QColor(Qt::black));
-    EXPECT_TRUE(w->cmdOK->isEnabled());
+    EXPECT_TRUE(w->okButton->isEnabled());
 
     // A click into the name box empties it.
-    QTest::mouseClick(w->txtNewName, Qt::LeftButton);
-    EXPECT_EQ(w->txtNewName->text(), QString());
-    EXPECT_FALSE(w->cmdOK->isEnabled());
+    QTest::mouseClick(w->nameBox, Qt::LeftButton);
+    EXPECT_EQ(w->nameBox->text(), QString());
+    EXPECT_FALSE(w->okButton->isEnabled());
 
     clickRow(0, true);
     ASSERT_TRUE(localUser.has_value());
@@ -185,10 +185,10 @@ TEST_F(LoginWindow, BlankNameIsRefusedAndTheWindowStays)
 {
     make();
     show();
-    w->txtNewName->setFocus();
-    QTest::keyClicks(w->txtNewName, QStringLiteral("   "));
-    ASSERT_TRUE(w->cmdOK->isEnabled());
-    w->cmdOK->click();
+    w->nameBox->setFocus();
+    QTest::keyClicks(w->nameBox, QStringLiteral("   "));
+    ASSERT_TRUE(w->okButton->isEnabled());
+    w->okButton->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("请输入用户名!"));
     EXPECT_EQ(prompts.shown[0].title, u("错误"));
@@ -204,40 +204,40 @@ TEST_F(LoginWindow, ReloginDeletesTheSelectedUserOnlyAfterYes)
     session.relogin = true;
     make();
     show();
-    EXPECT_EQ(w->cmdOK->text(), u("换名登录"));
-    EXPECT_FALSE(w->cmdDelete->isHidden());
-    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    EXPECT_EQ(w->okButton->text(), u("换名登录"));
+    EXPECT_FALSE(w->deleteButton->isHidden());
+    EXPECT_FALSE(w->deleteButton->isEnabled());
 
     clickRow(1);
-    EXPECT_TRUE(w->cmdDelete->isEnabled());
+    EXPECT_TRUE(w->deleteButton->isEnabled());
     prompts.yesNo = {false, true};
-    w->cmdDelete->click();
+    w->deleteButton->click();
     EXPECT_EQ(users(), (QStringList{u("tom"), u("amy")}));
     EXPECT_EQ(listed(), (QStringList{u("tom"), u("amy")}));
 
-    w->cmdDelete->click();
+    w->deleteButton->click();
     ASSERT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(prompts.shown[1].text, u("用户删除后不可恢复!\r\n真的要删除用户amy吗？"));
     EXPECT_EQ(prompts.shown[1].icon, desktop::Icon::Question);
     EXPECT_EQ(users(), QStringList{u("tom")});
     EXPECT_EQ(listed(), QStringList{u("tom")});
-    EXPECT_EQ(w->txtNewName->text(), QString());
-    EXPECT_FALSE(w->cmdDelete->isEnabled());
+    EXPECT_EQ(w->nameBox->text(), QString());
+    EXPECT_FALSE(w->deleteButton->isEnabled());
 }
 
 TEST_F(LoginWindow, AdminLogsInOnlyWithTheAdministratorDialogsConsent)
 {
     make();
     show();
-    w->txtNewName->setFocus();
-    QTest::keyClicks(w->txtNewName, QStringLiteral("Admin"));
-    w->cmdOK->click();
+    w->nameBox->setFocus();
+    QTest::keyClicks(w->nameBox, QStringLiteral("Admin"));
+    w->okButton->click();
     EXPECT_EQ(admin.opened, 1);
     EXPECT_FALSE(localUser.has_value());
     EXPECT_TRUE(w->isVisible());
 
     admin.accept = true;
-    w->cmdOK->click();
+    w->okButton->click();
     EXPECT_EQ(admin.opened, 2);
     ASSERT_TRUE(localUser.has_value());
     EXPECT_EQ(*localUser, u("admin"));
@@ -271,8 +271,8 @@ TEST_F(LoginWindow, LoadFillsTheServerBoxesFromTheOptionFileUnlessTheDatabaseIsU
         session = shell::Session{};
         prompts.shown.clear();
         make();
-        EXPECT_EQ(w->txtSvrIP->text(), c.ip);
-        EXPECT_EQ(w->txtSvrPort->text(), c.port);
+        EXPECT_EQ(w->serverIpBox->text(), c.ip);
+        EXPECT_EQ(w->serverPortBox->text(), c.port);
         EXPECT_EQ(w->loadedDatabase(), !c.brokenDatabase);
         EXPECT_EQ(session.userMenuEnabled, !c.brokenDatabase);
         if (c.brokenDatabase) {
@@ -286,88 +286,100 @@ TEST_F(LoginWindow, LoadFillsTheServerBoxesFromTheOptionFileUnlessTheDatabaseIsU
     }
 }
 
+TEST_F(LoginWindow, ControlsAnswerToTheirClassicNames)
+{
+    make();
+    const std::pair<const char *, QObject *> named[] = {
+        {"optMode_0", w->modeOptions[0]}, {"optMode_1", w->modeOptions[1]}, {"List1", w->userList},
+        {"txtNewName", w->nameBox},       {"cmdOK", w->okButton},           {"txtIDNet", w->admissionBox},
+        {"cmdOkNet", w->lanOkButton},     {"txtSvrPort", w->serverPortBox},
+    };
+    for (const auto &[name, control] : named)
+        EXPECT_EQ(w->findChild<QObject *>(QString::fromLatin1(name)), control) << name;
+}
+
 TEST_F(LoginWindow, ModeChoiceSwapsThePanelsAndTheServerSettingsWidenTheWindow)
 {
     make();
     show();
     EXPECT_FALSE(w->lanMode());
-    EXPECT_TRUE(w->picLocalMode->isVisible());
-    EXPECT_FALSE(w->picNetMode->isVisible());
+    EXPECT_TRUE(w->localPanel->isVisible());
+    EXPECT_FALSE(w->lanPanel->isVisible());
 
-    QTest::mouseClick(w->optMode[1], Qt::LeftButton);
+    QTest::mouseClick(w->modeOptions[1], Qt::LeftButton);
     EXPECT_TRUE(w->lanMode());
-    EXPECT_TRUE(w->picNetMode->isVisible());
-    EXPECT_EQ(w->picNetMode->y(), 40);    // 600 twips
-    EXPECT_EQ(w->picLocalMode->y(), 267); // 4000 twips, out of view
-    EXPECT_FALSE(w->picLocalMode->isVisible());
-    EXPECT_TRUE(pumpUntil([this] { return w->txtIDNet->hasFocus(); }, 1000));
+    EXPECT_TRUE(w->lanPanel->isVisible());
+    EXPECT_EQ(w->lanPanel->y(), 40);    // 600 twips
+    EXPECT_EQ(w->localPanel->y(), 267); // 4000 twips, out of view
+    EXPECT_FALSE(w->localPanel->isVisible());
+    EXPECT_TRUE(pumpUntil([this] { return w->admissionBox->hasFocus(); }, 1000));
 
-    w->txtSvrIP->setText(QStringLiteral("10.1.2.3"));
-    w->cmdOptions->click();
+    w->serverIpBox->setText(QStringLiteral("10.1.2.3"));
+    w->serverOptionsButton->click();
     EXPECT_EQ(w->width(), kWidePx);
-    EXPECT_EQ(w->cmdOptions->text(), u("内网配置<<"));
-    EXPECT_TRUE(w->txtSvrIP->hasFocus());
-    EXPECT_EQ(w->txtSvrIP->selectedText(), QStringLiteral("10.1.2.3"));
-    EXPECT_LT(w->fraServer->x() + w->fraServer->width(), kWidePx);
-    EXPECT_GE(w->fraServer->x(), kNarrowPx);
+    EXPECT_EQ(w->serverOptionsButton->text(), u("内网配置<<"));
+    EXPECT_TRUE(w->serverIpBox->hasFocus());
+    EXPECT_EQ(w->serverIpBox->selectedText(), QStringLiteral("10.1.2.3"));
+    EXPECT_LT(w->serverFrame->x() + w->serverFrame->width(), kWidePx);
+    EXPECT_GE(w->serverFrame->x(), kNarrowPx);
 
-    w->cmdOptions->click();
+    w->serverOptionsButton->click();
     EXPECT_EQ(w->width(), kNarrowPx);
-    EXPECT_EQ(w->cmdOptions->text(), u("内网配置>>"));
-    EXPECT_TRUE(w->txtIDNet->hasFocus());
+    EXPECT_EQ(w->serverOptionsButton->text(), u("内网配置>>"));
+    EXPECT_TRUE(w->admissionBox->hasFocus());
 
     // Back to the standard mode from a wide window: narrow, local panel, name box.
-    w->cmdOptions->click();
-    QTest::mouseClick(w->optMode[0], Qt::LeftButton);
+    w->serverOptionsButton->click();
+    QTest::mouseClick(w->modeOptions[0], Qt::LeftButton);
     EXPECT_FALSE(w->lanMode());
     EXPECT_EQ(w->width(), kNarrowPx);
-    EXPECT_EQ(w->cmdOptions->text(), u("内网配置>>"));
-    EXPECT_TRUE(w->picLocalMode->isVisible());
-    EXPECT_EQ(w->picLocalMode->y(), 40);
-    EXPECT_TRUE(w->txtNewName->hasFocus());
+    EXPECT_EQ(w->serverOptionsButton->text(), u("内网配置>>"));
+    EXPECT_TRUE(w->localPanel->isVisible());
+    EXPECT_EQ(w->localPanel->y(), 40);
+    EXPECT_TRUE(w->nameBox->hasFocus());
 }
 
 TEST_F(LoginWindow, SaveWritesTheServerAddressAndNarrowsTheWindow)
 {
     make();
     show();
-    w->optModeClick(1);
-    w->cmdOptions->click();
-    w->txtSvrIP->setText(QStringLiteral("192.168.1.20"));
-    w->txtSvrPort->setText(QStringLiteral("5001"));
-    w->cmdSave->click();
+    w->modeClicked(1);
+    w->serverOptionsButton->click();
+    w->serverIpBox->setText(QStringLiteral("192.168.1.20"));
+    w->serverPortBox->setText(QStringLiteral("5001"));
+    w->saveServerButton->click();
     EXPECT_EQ(option("SERVER", "ip"), QStringLiteral("192.168.1.20"));
     EXPECT_EQ(option("SERVER", "port"), QStringLiteral("5001"));
     EXPECT_EQ(w->width(), kNarrowPx);
-    EXPECT_EQ(w->cmdOptions->text(), u("内网配置>>"));
-    EXPECT_TRUE(w->txtIDNet->hasFocus());
+    EXPECT_EQ(w->serverOptionsButton->text(), u("内网配置>>"));
+    EXPECT_TRUE(w->admissionBox->hasFocus());
 
     // One press widens again after a save narrowed the window.
-    w->cmdOptions->click();
+    w->serverOptionsButton->click();
     EXPECT_EQ(w->width(), kWidePx);
 
     w.reset();
     make();
-    EXPECT_EQ(w->txtSvrIP->text(), QStringLiteral("192.168.1.20"));
-    EXPECT_EQ(w->txtSvrPort->text(), QStringLiteral("5001"));
+    EXPECT_EQ(w->serverIpBox->text(), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(w->serverPortBox->text(), QStringLiteral("5001"));
 }
 
 TEST_F(LoginWindow, CandidateBoxesFilterWhatIsTyped)
 {
     make();
     show();
-    w->optModeClick(1);
+    w->modeClicked(1);
     struct Case {
         QLineEdit *box;
         QString typed, kept;
     };
     const Case cases[] = {
-        {w->txtIDNet, QStringLiteral("A-01"), QStringLiteral("A01")},
-        {w->txtIDNet, QStringLiteral("x y_z.9"), QStringLiteral("xyz9")},
-        {w->txtIDNet, QStringLiteral("1234567890abcdefghij"), QStringLiteral("1234567890abcdefgh")},
-        {w->txtNameNet, QStringLiteral("a/b\\c:d*e\"f"), QStringLiteral("abcdef")},
-        {w->txtNameNet, QStringLiteral("g<h>i?j|k'l@m#n"), QStringLiteral("ghijklmn")},
-        {w->txtNameNet, QStringLiteral("abcdefghijklmn"), QStringLiteral("abcdefghijkl")},
+        {w->admissionBox, QStringLiteral("A-01"), QStringLiteral("A01")},
+        {w->admissionBox, QStringLiteral("x y_z.9"), QStringLiteral("xyz9")},
+        {w->admissionBox, QStringLiteral("1234567890abcdefghij"), QStringLiteral("1234567890abcdefgh")},
+        {w->candidateBox, QStringLiteral("a/b\\c:d*e\"f"), QStringLiteral("abcdef")},
+        {w->candidateBox, QStringLiteral("g<h>i?j|k'l@m#n"), QStringLiteral("ghijklmn")},
+        {w->candidateBox, QStringLiteral("abcdefghijklmn"), QStringLiteral("abcdefghijkl")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -377,22 +389,22 @@ TEST_F(LoginWindow, CandidateBoxesFilterWhatIsTyped)
         EXPECT_EQ(c.box->text(), c.kept);
     }
     // Input-method commits go through the same filters.
-    w->txtIDNet->clear();
-    commit(w->txtIDNet, u("考A1"));
-    EXPECT_EQ(w->txtIDNet->text(), QStringLiteral("A1"));
+    w->admissionBox->clear();
+    commit(w->admissionBox, u("考A1"));
+    EXPECT_EQ(w->admissionBox->text(), QStringLiteral("A1"));
 
     // 确定 is enabled exactly while a name is there.
-    w->txtNameNet->clear();
-    EXPECT_FALSE(w->cmdOkNet->isEnabled());
-    commit(w->txtNameNet, u("考生甲"));
-    EXPECT_EQ(w->txtNameNet->text(), u("考生甲"));
-    EXPECT_TRUE(w->cmdOkNet->isEnabled());
-    w->txtNameNet->setFocus();
-    w->txtNameNet->end(false);
+    w->candidateBox->clear();
+    EXPECT_FALSE(w->lanOkButton->isEnabled());
+    commit(w->candidateBox, u("考生甲"));
+    EXPECT_EQ(w->candidateBox->text(), u("考生甲"));
+    EXPECT_TRUE(w->lanOkButton->isEnabled());
+    w->candidateBox->setFocus();
+    w->candidateBox->end(false);
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(w->txtNameNet, Qt::Key_Backspace);
-    EXPECT_EQ(w->txtNameNet->text(), QString());
-    EXPECT_FALSE(w->cmdOkNet->isEnabled());
+        QTest::keyClick(w->candidateBox, Qt::Key_Backspace);
+    EXPECT_EQ(w->candidateBox->text(), QString());
+    EXPECT_FALSE(w->lanOkButton->isEnabled());
 }
 
 TEST_F(LoginWindow, ConfirmRefusesABadAddressOrAMissingCandidate)
@@ -404,23 +416,21 @@ TEST_F(LoginWindow, ConfirmRefusesABadAddressOrAMissingCandidate)
     };
     const Case cases[] = {
         {"", "5000", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve", desktop::Icon::None},
-        {"127.0.0.1", "0", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve",
-         desktop::Icon::None},
-        {"127.0.0.1", "abc", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve",
-         desktop::Icon::None},
+        {"127.0.0.1", "0", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve", desktop::Icon::None},
+        {"127.0.0.1", "abc", "A01", u("甲"), u("服务端IP和端口配置不正确！"), "Zuve", desktop::Icon::None},
         {"127.0.0.1", "5000", " ", u("甲"), u("请输入准考证号!"), u("错误"), desktop::Icon::Error},
         {"127.0.0.1", "5000", "A01", " ", u("请输入考生姓名!"), u("错误"), desktop::Icon::Error},
     };
     make();
-    w->optModeClick(1);
+    w->modeClicked(1);
     for (const Case &c : cases) {
         SCOPED_TRACE((c.ip + "|" + c.port + "|" + c.id + "|" + c.name).toStdString());
         prompts.shown.clear();
-        w->txtSvrIP->setText(c.ip);
-        w->txtSvrPort->setText(c.port);
-        w->txtIDNet->setText(c.id);
-        w->txtNameNet->setText(c.name);
-        w->cmdOkNet->click();
+        w->serverIpBox->setText(c.ip);
+        w->serverPortBox->setText(c.port);
+        w->admissionBox->setText(c.id);
+        w->candidateBox->setText(c.name);
+        w->lanOkButton->click();
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown[0].text, c.message);
         EXPECT_EQ(prompts.shown[0].title, c.title);
@@ -460,15 +470,15 @@ TEST_F(LanLogin_, CandidateLogsInAgainstTheExamServer)
 {
     make();
     show();
-    w->optModeClick(1);
-    w->txtSvrIP->setText(QStringLiteral("127.0.0.1"));
-    w->txtSvrPort->setText(QString::number(service->serverPort()));
-    w->txtIDNet->setFocus();
-    QTest::keyClicks(w->txtIDNet, QStringLiteral("A-01"));
-    commit(w->txtNameNet, u("考生 甲"));
-    w->cmbLayoutNet->setCurrentIndex(1);
-    w->cmdOkNet->click();
-    EXPECT_EQ(w->txtNameNet->text(), u("考生甲"));
+    w->modeClicked(1);
+    w->serverIpBox->setText(QStringLiteral("127.0.0.1"));
+    w->serverPortBox->setText(QString::number(service->serverPort()));
+    w->admissionBox->setFocus();
+    QTest::keyClicks(w->admissionBox, QStringLiteral("A-01"));
+    commit(w->candidateBox, u("考生 甲"));
+    w->lanLayoutCombo->setCurrentIndex(1);
+    w->lanOkButton->click();
+    EXPECT_EQ(w->candidateBox->text(), u("考生甲"));
     EXPECT_TRUE(lanLogin.waiting());
     EXPECT_EQ(lanLogin.tickIntervalMs(), 100);
     // The candidate is a local user with a record table before the reply comes.
@@ -506,14 +516,14 @@ TEST_F(LanLogin_, GivesUpAfterFifteenTicksWhenNobodyListens)
 
     make();
     show();
-    w->optModeClick(1);
-    w->txtSvrIP->setText(QStringLiteral("127.0.0.1"));
-    w->txtSvrPort->setText(QString::number(deadPort));
-    w->txtIDNet->setText(QStringLiteral("A01"));
-    w->txtNameNet->setText(u("考生甲"));
+    w->modeClicked(1);
+    w->serverIpBox->setText(QStringLiteral("127.0.0.1"));
+    w->serverPortBox->setText(QString::number(deadPort));
+    w->admissionBox->setText(QStringLiteral("A01"));
+    w->candidateBox->setText(u("考生甲"));
     QElapsedTimer clock;
     clock.start();
-    w->cmdOkNet->click();
+    w->lanOkButton->click();
     ASSERT_TRUE(pumpUntil([this] { return !prompts.shown.isEmpty(); }, 5000));
     const qint64 waited = clock.elapsed();
     EXPECT_GE(waited, 1300); // 15 ticks of 100 ms, not the first refused connect

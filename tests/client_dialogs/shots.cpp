@@ -32,7 +32,6 @@
 namespace
 {
 
-
 struct TwoLayouts : shell::InputMethods {
     QList<shell::InputLayout> layouts() override
     {
@@ -93,19 +92,19 @@ int main(int argc, char **argv)
     {
         frmLogin w(session, store, lanLogin, layouts, prompts);
         save(&w, out, "login-local.png");
-        w.List1->setCurrentRow(1);
+        w.userList->setCurrentRow(1);
         save(&w, out, "login-local-chosen.png");
-        w.optModeClick(1);
-        w.txtIDNet->setText(QStringLiteral("A20260001"));
-        w.txtNameNet->setText(QStringLiteral("韩梅梅"));
+        w.modeClicked(1);
+        w.admissionBox->setText(QStringLiteral("A20260001"));
+        w.candidateBox->setText(QStringLiteral("韩梅梅"));
         save(&w, out, "login-lan.png");
-        w.cmdOptionsClick();
+        w.serverOptionsClicked();
         save(&w, out, "login-lan-wide.png");
     }
     {
         session.relogin = true;
         frmLogin w(session, store, lanLogin, layouts, prompts);
-        w.List1->setCurrentRow(0);
+        w.userList->setCurrentRow(0);
         save(&w, out, "login-relogin.png");
         session.relogin = false;
     }
@@ -115,17 +114,17 @@ int main(int argc, char **argv)
         const char *names[] = {"settings-0-options.png", "settings-1-colours.png", "settings-2-fonts.png",
                                "settings-3-sounds.png", "settings-4-lookup.png"};
         for (int i = 0; i < 5; ++i) {
-            w.TabStrip1->setCurrentIndex(i);
+            w.tabs->setCurrentIndex(i);
             if (i == 4) {
-                w.txtFind->setText(QStringLiteral("用"));
-                w.cmdFindClick();
+                w.findBox->setText(QStringLiteral("用"));
+                w.findClicked();
             }
             save(&w, out, names[i]);
         }
     }
     {
         frmRecord w(QStringLiteral("小明"), prompts);
-        w.Db->selectRow(2);
+        w.recordGrid->selectRow(2);
         save(&w, out, "record.png");
     }
     {
@@ -133,8 +132,8 @@ int main(int argc, char **argv)
         desktop::SystemClock clock;
         frmAdmin w(session, prompts, clock, registry);
         save(&w, out, "admin.png");
-        w.txtPassword->setText(QStringLiteral("kilnpod"));
-        w.cmdOKClick();
+        w.passwordBox->setText(QStringLiteral("kilnpod"));
+        w.okClicked();
         save(&w, out, "admin-open.png");
     }
     {

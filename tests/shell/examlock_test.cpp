@@ -32,19 +32,19 @@ class ExamLock : public shelltest::ProgramFolder
 TEST_F(ExamLock, PasswordIsExactAndDecidesTheAdministratorFlag)
 {
     QSettings registry(file(u("registry.ini")), QSettings::IniFormat);
-    AdminDialog dialog(session, prompts, clock, registry);
-    dialog.load();
-    EXPECT_FALSE(dialog.examPanelVisible());
+    AdminForm form(session, prompts, clock, registry);
+    form.load();
+    EXPECT_FALSE(form.examPanelVisible());
     for (const char *wrong : {"KILNPOD", "kilnpod ", "", "kilnpo"}) {
-        EXPECT_FALSE(dialog.enterPassword(u(wrong))) << wrong;
+        EXPECT_FALSE(form.enterPassword(u(wrong))) << wrong;
         EXPECT_FALSE(session.administrator);
     }
     EXPECT_EQ(prompts.texts(), QStringList(4, u("密码错误！")));
-    EXPECT_TRUE(dialog.enterPassword(u("kilnpod")));
+    EXPECT_TRUE(form.enterPassword(u("kilnpod")));
     EXPECT_TRUE(session.administrator);
-    EXPECT_TRUE(dialog.examPanelVisible());
+    EXPECT_TRUE(form.examPanelVisible());
     // A later wrong password takes the flag back.
-    EXPECT_FALSE(dialog.enterPassword(u("x")));
+    EXPECT_FALSE(form.enterPassword(u("x")));
     EXPECT_FALSE(session.administrator);
     EXPECT_TRUE(cnt(u("exam")).isEmpty()); // nothing written without save
 }
@@ -64,10 +64,10 @@ TEST_F(ExamLock, CheckBoxStartsFromTheRegistryStandIn)
         if (c.stored)
             writeFile(name, QByteArray("[General]\n") + c.stored + "\n");
         QSettings registry(path, QSettings::IniFormat);
-        AdminDialog dialog(session, prompts, clock, registry);
-        dialog.setExamChecked(!c.checked);
-        dialog.load();
-        EXPECT_EQ(dialog.examChecked(), c.checked) << (c.stored ? c.stored : "(none)");
+        AdminForm form(session, prompts, clock, registry);
+        form.setExamChecked(!c.checked);
+        form.load();
+        EXPECT_EQ(form.examChecked(), c.checked) << (c.stored ? c.stored : "(none)");
     }
 }
 
@@ -75,10 +75,10 @@ TEST_F(ExamLock, SaveWritesDateThenSwitch)
 {
     writeFile(u("options.cfg"), "[OPTION]\r\nspace=1\r\n");
     QSettings registry(file(u("registry.ini")), QSettings::IniFormat);
-    AdminDialog dialog(session, prompts, clock, registry);
-    dialog.load();
-    dialog.setExamChecked(true);
-    dialog.save();
+    AdminForm form(session, prompts, clock, registry);
+    form.load();
+    form.setExamChecked(true);
+    form.save();
     EXPECT_EQ(readFile(u("options.cfg")),
               QByteArray("[OPTION]\r\nspace=1\r\n[CNT]\r\ndate=2026/3/14 9:05:03\r\n"
                          "exam=1\r\n"));
@@ -87,8 +87,8 @@ TEST_F(ExamLock, SaveWritesDateThenSwitch)
     EXPECT_EQ(prompts.texts(), QStringList{u("考试状态下不可用！")});
 
     clock.at = clock.at.addDays(1);
-    dialog.setExamChecked(false);
-    dialog.save();
+    form.setExamChecked(false);
+    form.save();
     EXPECT_EQ(cnt(u("exam")), u("0"));
     EXPECT_EQ(cnt(u("date")), u("2026/3/15 9:05:03"));
     EXPECT_FALSE(examModeOn());

@@ -43,7 +43,7 @@ TEST_F(Choice, EntriesDescribeTheLayoutsInOrder)
                     {u("wb"), u("  ")},
                     {u("py2"), u("拼音")},
                     {u("de"), QString()}};
-    choice.InputLoad();
+    choice.load();
     EXPECT_EQ(choice.entries(),
               (QStringList{u("英语(美国)"), u("拼音"), u("英语(美国)"), u("拼音"), u("英语(美国)")}));
     EXPECT_EQ(choice.initialText(), u("请选择输入法")); // first run
@@ -53,7 +53,7 @@ TEST_F(Choice, EntriesDescribeTheLayoutsInOrder)
     EXPECT_EQ(choice.layoutFor(u("已卸载的输入法")), u("us"));
 
     choice.remember(u("已卸载的输入法"));
-    choice.InputLoad();
+    choice.load();
     EXPECT_EQ(choice.initialText(), u("已卸载的输入法")); // shown though no entry reads so
 }
 
@@ -61,12 +61,12 @@ TEST_F(Choice, TableHoldsAtMostSixteenLayouts)
 {
     for (int i = 0; i < 20; ++i)
         methods.list.append({QString::number(i), u("输入法") + QString::number(i)});
-    choice.InputLoad();
+    choice.load();
     ASSERT_EQ(choice.entries().size(), 16);
     EXPECT_EQ(choice.layoutFor(u("输入法16")), u("0"));
 
     methods.list.clear(); // nothing listed: still the keyboard
-    choice.InputLoad();
+    choice.load();
     EXPECT_EQ(choice.entries(), QStringList{u("英语(美国)")});
     EXPECT_EQ(choice.layoutFor(u("英语(美国)")), QString());
 }
@@ -244,7 +244,7 @@ TEST_F(PrivateBus, WithoutFcitxTheKeyboardIsTheOnlyLayout)
     auto methods = createInputMethods(client());
     ASSERT_TRUE(dynamic_cast<PlainLayout *>(methods.get()));
     InputMethodChoice choice(*methods);
-    choice.InputLoad();
+    choice.load();
     EXPECT_EQ(choice.entries(), QStringList{u("英语(美国)")});
     methods->activate(choice.layoutFor(u("英语(美国)"))); // nothing to switch, nothing breaks
 
@@ -283,7 +283,7 @@ TEST_F(PrivateBus, FcitxListsTheCurrentGroupAndSwitches)
                                 u("rime=rime")}));
 
     InputMethodChoice choice(*methods);
-    choice.InputLoad();
+    choice.load();
     EXPECT_EQ(choice.entries(),
               (QStringList{u("英语(美国)"), u("拼音"), u("五笔字型"), u("英语(美国)"), u("rime")}));
     methods->activate(choice.layoutFor(u("五笔字型")));

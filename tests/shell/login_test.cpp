@@ -48,7 +48,7 @@ class Login : public shelltest::ProgramFolder
     {
         ProgramFolder::SetUp();
         methods.list = {{u("kbd"), QString()}, {u("pinyin"), u("拼音")}, {u("wubi"), u("五笔字型")}};
-        choice.InputLoad();
+        choice.load();
     }
     QStringList users()
     {
@@ -210,17 +210,17 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));
 }
 
-TEST_F(Login, NameDialogTakesAnyNonEmptyName)
+TEST_F(Login, NameFormTakesAnyNonEmptyName)
 {
-    NameDialog dialog(session, store, prompts);
+    NameForm form(session, store, prompts);
     QString box;
-    EXPECT_FALSE(dialog.confirm(u("  "), &box));
+    EXPECT_FALSE(form.confirm(u("  "), &box));
     EXPECT_EQ(prompts.texts(), QStringList{u("请输入用户名!")});
-    EXPECT_TRUE(dialog.confirm(u("王 五"), &box));
+    EXPECT_TRUE(form.confirm(u("王 五"), &box));
     EXPECT_EQ(box, u("王五"));
     EXPECT_EQ(session.currentUser, u("王五"));
     EXPECT_EQ(session.modeText, u("本地"));
-    EXPECT_TRUE(dialog.confirm(u("王五"), &box)); // the table exists: no message
+    EXPECT_TRUE(form.confirm(u("王五"), &box)); // the table exists: no message
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(users(), QStringList{u("王五")});
 }

@@ -1,4 +1,4 @@
-#include "client/shell/core/settingsdialog.h"
+#include "client/shell/core/settingsform.h"
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "fakes.h"
@@ -71,7 +71,7 @@ class Settings : public shelltest::ProgramFolder
     FakeFonts fonts;
     FakeCodes codes;
     Target target;
-    SettingsDialog dialog{{&prompts, &colours, &fonts, &codes, nullptr, &target}};
+    SettingsForm form{{&prompts, &colours, &fonts, &codes, nullptr, &target}};
 
     void SetUp() override
     {
@@ -100,46 +100,46 @@ TEST_F(Settings, LoadShowsTheStoredValues)
     for (const char *f :
          {"music/Zed.mid", "music/alpha.MID", "music/notes.txt", "music/right/b.wav", "music/right/A.wav"})
         writeFile(u(f), "x");
-    dialog.load();
-    EXPECT_EQ(dialog.tab(), 0);
-    EXPECT_TRUE(dialog.pageVisible(0));
-    EXPECT_FALSE(dialog.pageVisible(1));
-    EXPECT_EQ(dialog.help(), SettingsDialog::helpText(SettingsDialog::FileStart));
-    EXPECT_TRUE(dialog.checked(SettingsDialog::FileStart));
-    EXPECT_FALSE(dialog.checked(SettingsDialog::Space));
-    EXPECT_TRUE(dialog.checked(SettingsDialog::BackSpace));
-    EXPECT_TRUE(dialog.checked(SettingsDialog::CheckCode));
-    EXPECT_EQ(dialog.swatch(SettingsDialog::InputForeColor), 5u);
-    EXPECT_EQ(dialog.char1().back, 255u);
-    EXPECT_EQ(dialog.char1().fore, 65535u);
-    EXPECT_EQ(dialog.initSample(), 100u);
-    EXPECT_EQ(dialog.rightSample(), 200u);
-    EXPECT_EQ(dialog.wrongSample(), 300u);
-    EXPECT_EQ(dialog.char2().font, u("宋体"));
-    EXPECT_EQ(dialog.sizeText(), u("大"));
-    EXPECT_EQ(dialog.musicOption(), 2);
-    EXPECT_EQ(dialog.soundOption(), 0);
-    EXPECT_EQ(dialog.fontList(), fonts.known);
-    EXPECT_EQ(dialog.musicFiles(), (QStringList{u("alpha.MID"), u("Zed.mid")}));
-    EXPECT_EQ(dialog.rightFiles(), (QStringList{u("A.wav"), u("b.wav")}));
-    EXPECT_TRUE(dialog.wrongFiles().isEmpty());
+    form.load();
+    EXPECT_EQ(form.tab(), 0);
+    EXPECT_TRUE(form.pageVisible(0));
+    EXPECT_FALSE(form.pageVisible(1));
+    EXPECT_EQ(form.help(), SettingsForm::helpText(SettingsForm::FileStart));
+    EXPECT_TRUE(form.checked(SettingsForm::FileStart));
+    EXPECT_FALSE(form.checked(SettingsForm::Space));
+    EXPECT_TRUE(form.checked(SettingsForm::BackSpace));
+    EXPECT_TRUE(form.checked(SettingsForm::CheckCode));
+    EXPECT_EQ(form.swatch(SettingsForm::InputForeColor), 5u);
+    EXPECT_EQ(form.char1().back, 255u);
+    EXPECT_EQ(form.char1().fore, 65535u);
+    EXPECT_EQ(form.initSample(), 100u);
+    EXPECT_EQ(form.rightSample(), 200u);
+    EXPECT_EQ(form.wrongSample(), 300u);
+    EXPECT_EQ(form.char2().font, u("宋体"));
+    EXPECT_EQ(form.sizeText(), u("大"));
+    EXPECT_EQ(form.musicOption(), 2);
+    EXPECT_EQ(form.soundOption(), 0);
+    EXPECT_EQ(form.fontList(), fonts.known);
+    EXPECT_EQ(form.musicFiles(), (QStringList{u("alpha.MID"), u("Zed.mid")}));
+    EXPECT_EQ(form.rightFiles(), (QStringList{u("A.wav"), u("b.wav")}));
+    EXPECT_TRUE(form.wrongFiles().isEmpty());
 
-    EXPECT_TRUE(dialog.selectTab(4));
-    EXPECT_TRUE(dialog.pageVisible(4));
-    EXPECT_FALSE(dialog.pageVisible(0));
-    dialog.hover(SettingsDialog::Space);
-    EXPECT_TRUE(dialog.help().startsWith(u("    选中“禁用半角空格”")));
+    EXPECT_TRUE(form.selectTab(4));
+    EXPECT_TRUE(form.pageVisible(4));
+    EXPECT_FALSE(form.pageVisible(0));
+    form.hover(SettingsForm::Space);
+    EXPECT_TRUE(form.help().startsWith(u("    选中“禁用半角空格”")));
 }
 
 TEST_F(Settings, ConfirmWritesEveryKeyAndNothingElse)
 {
-    dialog.load();
-    dialog.setChecked(SettingsDialog::Space, true);
-    dialog.setChecked(SettingsDialog::CheckCode, false);
-    dialog.setSizeText(u("小"));
-    dialog.setSoundOption(1);
-    dialog.setMusicText(u("c.mid"));
-    dialog.confirm();
+    form.load();
+    form.setChecked(SettingsForm::Space, true);
+    form.setChecked(SettingsForm::CheckCode, false);
+    form.setSizeText(u("小"));
+    form.setSoundOption(1);
+    form.setMusicText(u("c.mid"));
+    form.confirm();
     EXPECT_EQ(target.applied, 1);
     EXPECT_EQ(optionLines(),
               (QStringList{u("filestart=1"),      u("space=1"),           u("backspace=1"),
@@ -165,9 +165,9 @@ TEST_F(Settings, SizeChoiceWritesItsRow)
         {"", "21.75/21/435/439"}, {"特大", "21.75/21/435/439"},
     };
     for (const auto &c : cases) {
-        dialog.load();
-        dialog.setSizeText(u(c.choice));
-        dialog.confirm();
+        form.load();
+        form.setSizeText(u(c.choice));
+        form.confirm();
         QStringList got;
         for (const char *k : {"textsize", "notesum", "notegap", "notewidth"})
             got.append(ReadIniText(u("OPTION"), u(k), u("options.cfg")));
@@ -178,32 +178,32 @@ TEST_F(Settings, SizeChoiceWritesItsRow)
 
 TEST_F(Settings, DefaultsThenCloseLeaveTheFileAlone)
 {
-    dialog.load();
-    dialog.restoreDefaults();
-    EXPECT_FALSE(dialog.checked(SettingsDialog::FileStart));
-    EXPECT_FALSE(dialog.checked(SettingsDialog::BackSpace));
-    EXPECT_TRUE(dialog.checked(SettingsDialog::CheckCode)); // not a default
-    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 14926498u);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 64u);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::InputForeColor), 5u); // kept
-    EXPECT_EQ(dialog.char1().back, 14926498u);
-    EXPECT_EQ(dialog.char1().fore, 0u);
-    EXPECT_EQ(dialog.initSample(), 65280u);
-    EXPECT_EQ(dialog.rightSample(), 16744448u);
-    EXPECT_EQ(dialog.wrongSample(), 12615935u);
-    EXPECT_EQ(dialog.char1().font, u("宋体"));
-    EXPECT_EQ(dialog.font2Text(), u("宋体"));
-    EXPECT_EQ(dialog.musicOption(), 1);
-    EXPECT_EQ(dialog.soundOption(), 1);
-    EXPECT_EQ(dialog.rightText(), u("click.wav"));
-    EXPECT_EQ(dialog.wrongText(), u("wa.wav"));
-    EXPECT_EQ(dialog.sizeText(), u("大"));
-    EXPECT_EQ(dialog.musicText(), u("b.mid"));
-    dialog.close();
+    form.load();
+    form.restoreDefaults();
+    EXPECT_FALSE(form.checked(SettingsForm::FileStart));
+    EXPECT_FALSE(form.checked(SettingsForm::BackSpace));
+    EXPECT_TRUE(form.checked(SettingsForm::CheckCode)); // not a default
+    EXPECT_EQ(form.swatch(SettingsForm::BackColor), 14926498u);
+    EXPECT_EQ(form.swatch(SettingsForm::ForeColor), 64u);
+    EXPECT_EQ(form.swatch(SettingsForm::InputForeColor), 5u); // kept
+    EXPECT_EQ(form.char1().back, 14926498u);
+    EXPECT_EQ(form.char1().fore, 0u);
+    EXPECT_EQ(form.initSample(), 65280u);
+    EXPECT_EQ(form.rightSample(), 16744448u);
+    EXPECT_EQ(form.wrongSample(), 12615935u);
+    EXPECT_EQ(form.char1().font, u("宋体"));
+    EXPECT_EQ(form.font2Text(), u("宋体"));
+    EXPECT_EQ(form.musicOption(), 1);
+    EXPECT_EQ(form.soundOption(), 1);
+    EXPECT_EQ(form.rightText(), u("click.wav"));
+    EXPECT_EQ(form.wrongText(), u("wa.wav"));
+    EXPECT_EQ(form.sizeText(), u("大"));
+    EXPECT_EQ(form.musicText(), u("b.mid"));
+    form.close();
     EXPECT_EQ(readFile(u("options.cfg")), kStored);
     EXPECT_EQ(target.applied, 0);
 
-    dialog.confirm();
+    form.confirm();
     EXPECT_EQ(ReadIniText(u("OPTION"), u("backcolor"), u("options.cfg")), u("14926498"));
     EXPECT_EQ(ReadIniText(u("OPTION"), u("forecolor"), u("options.cfg")), u("64"));
     EXPECT_EQ(ReadIniText(u("OPTION"), u("optmusic"), u("options.cfg")), u("1"));
@@ -211,45 +211,45 @@ TEST_F(Settings, DefaultsThenCloseLeaveTheFileAlone)
 
 TEST_F(Settings, ColourDialogRules)
 {
-    dialog.load();
+    form.load();
     // First opening starts black; cancelling it then changes nothing.
     colours.answers = {std::nullopt, 0x123456u, std::nullopt, 0u, std::nullopt};
-    dialog.pickColour(SettingsDialog::BackColor);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 255u);
-    dialog.pickColour(SettingsDialog::InitColor);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::InitColor), 0x123456u);
-    EXPECT_EQ(dialog.initSample(), 0x123456u);
+    form.pickColour(SettingsForm::BackColor);
+    EXPECT_EQ(form.swatch(SettingsForm::BackColor), 255u);
+    form.pickColour(SettingsForm::InitColor);
+    EXPECT_EQ(form.swatch(SettingsForm::InitColor), 0x123456u);
+    EXPECT_EQ(form.initSample(), 0x123456u);
     // A cancel after a choice hands back that choice.
-    dialog.pickColour(SettingsDialog::ForeColor);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 0x123456u);
-    EXPECT_EQ(dialog.char1().fore, 0x123456u);
+    form.pickColour(SettingsForm::ForeColor);
+    EXPECT_EQ(form.swatch(SettingsForm::ForeColor), 0x123456u);
+    EXPECT_EQ(form.char1().fore, 0x123456u);
     // Black is no choice, and the next cancel returns black too.
-    dialog.pickColour(SettingsDialog::WrongColor);
-    dialog.pickColour(SettingsDialog::RightColor);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::WrongColor), 300u);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::RightColor), 200u);
+    form.pickColour(SettingsForm::WrongColor);
+    form.pickColour(SettingsForm::RightColor);
+    EXPECT_EQ(form.swatch(SettingsForm::WrongColor), 300u);
+    EXPECT_EQ(form.swatch(SettingsForm::RightColor), 200u);
     EXPECT_EQ(colours.openedAt, (QList<quint32>{0u, 0u, 0x123456u, 0x123456u, 0u}));
 
     colours.answers = {0x0000FFu};
-    dialog.pickColour(SettingsDialog::InputBackColor);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::InputBackColor), 0xFFu);
-    EXPECT_EQ(dialog.char1().back, 255u); // input colours have no sample
-    dialog.confirm();
+    form.pickColour(SettingsForm::InputBackColor);
+    EXPECT_EQ(form.swatch(SettingsForm::InputBackColor), 0xFFu);
+    EXPECT_EQ(form.char1().back, 255u); // input colours have no sample
+    form.confirm();
     EXPECT_EQ(ReadIniText(u("OPTION"), u("inputbackcolor"), u("options.cfg")), u("255"));
     EXPECT_EQ(ReadIniText(u("OPTION"), u("initcolor"), u("options.cfg")), u("1193046"));
 }
 
 TEST_F(Settings, FontsComeFromTheSamples)
 {
-    dialog.load();
-    dialog.chooseFont1(u("Noto Sans CJK SC"));
-    dialog.chooseFont2(u("NoSuchFont"));
+    form.load();
+    form.chooseFont1(u("Noto Sans CJK SC"));
+    form.chooseFont2(u("NoSuchFont"));
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("无效字体名。"));
     EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
-    EXPECT_EQ(dialog.font2Text(), u("NoSuchFont"));
-    EXPECT_EQ(dialog.char2().font, u("宋体"));
-    dialog.confirm();
+    EXPECT_EQ(form.font2Text(), u("NoSuchFont"));
+    EXPECT_EQ(form.char2().font, u("宋体"));
+    form.confirm();
     EXPECT_EQ(ReadIniText(u("OPTION"), u("font1"), u("options.cfg")), u("Noto Sans CJK SC"));
     EXPECT_EQ(ReadIniText(u("OPTION"), u("font2"), u("options.cfg")), u("宋体"));
 }
@@ -257,12 +257,12 @@ TEST_F(Settings, FontsComeFromTheSamples)
 TEST_F(Settings, DamagedValuesOpenWithDefaults)
 {
     writeFile(u("options.cfg"), "[OPTION]\r\nbackcolor=blue\r\nforecolor=\r\noptmusic=7\r\n");
-    dialog.load();
-    EXPECT_EQ(dialog.swatch(SettingsDialog::BackColor), 14926498u);
-    EXPECT_EQ(dialog.swatch(SettingsDialog::ForeColor), 64u);
-    EXPECT_EQ(dialog.musicOption(), -1);
-    EXPECT_EQ(dialog.soundOption(), 0);
-    dialog.confirm();
+    form.load();
+    EXPECT_EQ(form.swatch(SettingsForm::BackColor), 14926498u);
+    EXPECT_EQ(form.swatch(SettingsForm::ForeColor), 64u);
+    EXPECT_EQ(form.musicOption(), -1);
+    EXPECT_EQ(form.soundOption(), 0);
+    form.confirm();
     EXPECT_EQ(ReadIniText(u("OPTION"), u("backcolor"), u("options.cfg")), u("14926498"));
     EXPECT_EQ(ReadIniText(u("OPTION"), u("optmusic"), u("options.cfg")), u("7")); // nothing selected
     EXPECT_EQ(ReadIniText(u("OPTION"), u("fontsize"), u("options.cfg")), QString());
@@ -273,19 +273,19 @@ TEST_F(Settings, LookUpShowsOnlyTheCodesOfTheCharacterAskedFor)
 {
     codes.py = {{QChar(u'中'), u("zhong")}, {QChar(u'丂'), u("kao")}};
     codes.wb = {{QChar(u'中'), u("khk")}};
-    dialog.load();
-    EXPECT_FALSE(dialog.find(QString()));
-    EXPECT_TRUE(dialog.find(u("中国")));
-    EXPECT_EQ(dialog.findChar(), u("中"));
-    EXPECT_EQ(dialog.findPinyin(), u("zhong"));
-    EXPECT_EQ(dialog.findWubi(), u("khk"));
-    dialog.find(u("丂"));
-    EXPECT_EQ(dialog.findPinyin(), u("kao"));
-    EXPECT_EQ(dialog.findWubi(), QString());
-    dialog.find(u("x"));
-    EXPECT_EQ(dialog.findChar(), u("x"));
-    EXPECT_EQ(dialog.findPinyin(), QString());
-    EXPECT_EQ(dialog.findWubi(), QString());
+    form.load();
+    EXPECT_FALSE(form.find(QString()));
+    EXPECT_TRUE(form.find(u("中国")));
+    EXPECT_EQ(form.findChar(), u("中"));
+    EXPECT_EQ(form.findPinyin(), u("zhong"));
+    EXPECT_EQ(form.findWubi(), u("khk"));
+    form.find(u("丂"));
+    EXPECT_EQ(form.findPinyin(), u("kao"));
+    EXPECT_EQ(form.findWubi(), QString());
+    form.find(u("x"));
+    EXPECT_EQ(form.findChar(), u("x"));
+    EXPECT_EQ(form.findPinyin(), QString());
+    EXPECT_EQ(form.findWubi(), QString());
 }
 
 } // namespace

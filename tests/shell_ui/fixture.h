@@ -53,7 +53,6 @@ struct SentScores : engine::ScoreSender {
     }
 };
 
-
 // Runs act on the next modal dialog of type Dialog once it is open.
 template <class Dialog> void whenModal(std::function<void(Dialog *)> act, int ms = 5000)
 {
@@ -115,7 +114,7 @@ class MainWindow : public ProgramFolder
         QObject::connect(w.get(), &frmMain::userManagementRequested, [this] { ++userRequests; });
         QObject::connect(w.get(), &frmMain::recordsRequested, [this] { ++recordRequests; });
         QObject::connect(w.get(), &frmMain::settingsRequested, [] {});
-        w->SetStatusBar();
+        w->updateStatusBar();
         w->show();
         w->activateWindow();
         ASSERT_TRUE(pumpUntil([this] { return QApplication::activeWindow() == w.get(); }));

@@ -17,6 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -31,16 +32,16 @@ namespace shelluitest
 
 QColor MainWindow::cellColour(int i) const
 {
-    return w->Label15[size_t(i)]->palette().color(QPalette::Window);
+    return w->markCells[size_t(i)]->palette().color(QPalette::Window);
 }
 
 void MainWindow::loadArticle(const QString &title)
 {
     whenModal<frmFile>([title](frmFile *chooser) {
-        const auto found = chooser->lvLocal->findItems(title, Qt::MatchExactly);
+        const auto found = chooser->articleList->findItems(title, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        chooser->lvLocal->setCurrentItem(found.first());
-        chooser->cmdOK->click();
+        chooser->articleList->setCurrentItem(found.first());
+        chooser->okButton->click();
     });
     QTest::keyClick(w.get(), Qt::Key_F5);
     ASSERT_TRUE(pumpUntil([this] { return !w->engine().standardText().isEmpty(); }));
@@ -51,8 +52,8 @@ void MainWindow::loadArticle(const QString &title)
 
 void MainWindow::begin()
 {
-    QTest::keyClick(w->txtInput, Qt::Key_F2);
-    ASSERT_TRUE(w->Timer1->isActive());
+    QTest::keyClick(w->inputBox, Qt::Key_F2);
+    ASSERT_TRUE(w->clockTimer->isActive());
 }
 
 namespace
@@ -77,46 +78,46 @@ TEST_F(MainWindow, ArticleFromTheChooserIsReadyToType)
 {
     EXPECT_EQ(w->windowTitle(), u("青禾打字通 10.1"));
     loadArticle();
-    EXPECT_EQ(w->txtCompare->line().left(8), u("ａｂ你好，世界。"));
-    EXPECT_EQ(w->txtSum->text(), u("13"));
-    EXPECT_EQ(w->txtChar->text(), u("ａ"));
+    EXPECT_EQ(w->compareLine->line().left(8), u("ａｂ你好，世界。"));
+    EXPECT_EQ(w->charCountBox->text(), u("13"));
+    EXPECT_EQ(w->currentCharBox->text(), u("ａ"));
     EXPECT_EQ(w->statusText(4), u("练习"));
-    EXPECT_EQ(w->txtMinute->text(), u("10"));
-    EXPECT_EQ(w->txtSecond->text(), u("00"));
-    EXPECT_TRUE(w->txtInput->isReadOnly());
+    EXPECT_EQ(w->minuteBox->text(), u("10"));
+    EXPECT_EQ(w->secondBox->text(), u("00"));
+    EXPECT_TRUE(w->inputBox->isReadOnly());
 
     // Keys before Begin type nothing.
-    QTest::keyClicks(w->txtInput, "ab");
-    EXPECT_EQ(w->txtInput->text(), QString());
+    QTest::keyClicks(w->inputBox, "ab");
+    EXPECT_EQ(w->inputBox->text(), QString());
     EXPECT_EQ(w->engine().inputText(), QString());
 }
 
 TEST_F(MainWindow, F2StartsAfterTheTimeMessageAndTheClockTicksInTheBoxes)
 {
     loadArticle();
-    EXPECT_EQ(w->mnbegin->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(w->beginAction->shortcut(), QKeySequence(Qt::Key_F2));
     begin();
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.last().text, u("您的测试时间是10分钟。按Enter键开始测试。"));
     EXPECT_EQ(prompts.shown.last().icon, desktop::Icon::Information);
     EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
-    EXPECT_FALSE(w->txtInput->isReadOnly());
-    EXPECT_TRUE(w->txtInput->hasFocus());
-    EXPECT_EQ(w->txtRight->text(), u(" 0"));
-    EXPECT_EQ(w->txtRate->text(), u(" 0%"));
-    EXPECT_EQ(w->mnbegin->text(), u("开始测试(&B)")) << "the caption changes at the first tick";
+    EXPECT_FALSE(w->inputBox->isReadOnly());
+    EXPECT_TRUE(w->inputBox->hasFocus());
+    EXPECT_EQ(w->rightCountBox->text(), u(" 0"));
+    EXPECT_EQ(w->accuracyBox->text(), u(" 0%"));
+    EXPECT_EQ(w->beginAction->text(), u("开始测试(&B)")) << "the caption changes at the first tick";
 
     // The window's own clock, not a call into the engine.
-    ASSERT_TRUE(pumpUntil([this] { return w->txtSecond->text() == u("59"); }, 3000));
-    EXPECT_EQ(w->txtMinute->text(), u("9"));
-    EXPECT_EQ(w->txtRealTime->text(), u("0分01秒"));
-    EXPECT_EQ(w->mnbegin->text(), u("暂停测试(&P)"));
+    ASSERT_TRUE(pumpUntil([this] { return w->secondBox->text() == u("59"); }, 3000));
+    EXPECT_EQ(w->minuteBox->text(), u("9"));
+    EXPECT_EQ(w->elapsedBox->text(), u("0分01秒"));
+    EXPECT_EQ(w->beginAction->text(), u("暂停测试(&P)"));
 }
 
 TEST_F(MainWindow, BeginWithoutAnArticleAsksForOne)
 {
     QTest::keyClick(w.get(), Qt::Key_F2);
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->clockTimer->isActive());
     EXPECT_EQ(prompts.texts(), QStringList{u("请选择文章或领卷后开始测试!")});
 }
 
@@ -127,23 +128,23 @@ TEST_F(MainWindow, TypedKeysColourTheirCellsRightAndWrong)
     loadArticle();
     begin();
     const engine::PracticeOptions o = options();
-    QTest::keyClicks(w->txtInput, "ax");
-    EXPECT_EQ(w->txtInput->text(), u("ａｘ"));
+    QTest::keyClicks(w->inputBox, "ax");
+    EXPECT_EQ(w->inputBox->text(), u("ａｘ"));
     EXPECT_EQ(cellColour(0), colour(o.rightcolor));
     EXPECT_EQ(cellColour(1), colour(o.wrongcolor));
     EXPECT_EQ(cellColour(2), colour(o.initcolor));
-    EXPECT_EQ(w->txtRight->text(), u("1"));
-    EXPECT_EQ(w->txtWrong->text(), u("1"));
-    EXPECT_EQ(w->txtRate->text(), u("50%"));
-    EXPECT_EQ(w->txtChar->text(), u("你"));
+    EXPECT_EQ(w->rightCountBox->text(), u("1"));
+    EXPECT_EQ(w->wrongCountBox->text(), u("1"));
+    EXPECT_EQ(w->accuracyBox->text(), u("50%"));
+    EXPECT_EQ(w->currentCharBox->text(), u("你"));
 
     // Backspace takes the wrong character back and uncolours its cell.
-    QTest::keyClick(w->txtInput, Qt::Key_Backspace);
-    EXPECT_EQ(w->txtInput->text(), u("ａ"));
+    QTest::keyClick(w->inputBox, Qt::Key_Backspace);
+    EXPECT_EQ(w->inputBox->text(), u("ａ"));
     EXPECT_EQ(cellColour(1), colour(o.initcolor));
-    EXPECT_EQ(w->txtWrong->text(), u("0"));
-    EXPECT_EQ(w->txtRate->text(), u("100%"));
-    EXPECT_EQ(w->txtInput->cursorPosition(), 1);
+    EXPECT_EQ(w->wrongCountBox->text(), u("0"));
+    EXPECT_EQ(w->accuracyBox->text(), u("100%"));
+    EXPECT_EQ(w->inputBox->cursorPosition(), 1);
 }
 
 TEST_F(MainWindow, InputMethodCommitMarksEveryCharacterOfTheWord)
@@ -151,26 +152,26 @@ TEST_F(MainWindow, InputMethodCommitMarksEveryCharacterOfTheWord)
     loadArticle();
     begin();
     const engine::PracticeOptions o = options();
-    QTest::keyClicks(w->txtInput, "ab");
+    QTest::keyClicks(w->inputBox, "ab");
 
     // Composing shows in the box but types nothing.
-    preedit(w->txtInput, u("nihao"));
+    preedit(w->inputBox, u("nihao"));
     EXPECT_EQ(w->engine().inputText(), u("ａｂ"));
-    EXPECT_EQ(w->txtInput->text(), u("ａｂ"));
-    EXPECT_EQ(w->txtRight->text(), u("2"));
+    EXPECT_EQ(w->inputBox->text(), u("ａｂ"));
+    EXPECT_EQ(w->rightCountBox->text(), u("2"));
 
-    commit(w->txtInput, u("你们"));
+    commit(w->inputBox, u("你们"));
     EXPECT_EQ(w->engine().inputText(), u("ａｂ你们"));
-    EXPECT_EQ(w->txtInput->text(), u("ａｂ你们"));
+    EXPECT_EQ(w->inputBox->text(), u("ａｂ你们"));
     EXPECT_EQ(cellColour(2), colour(o.rightcolor));
     EXPECT_EQ(cellColour(3), colour(o.wrongcolor));
-    EXPECT_EQ(w->txtRight->text(), u("3"));
-    EXPECT_EQ(w->txtWrong->text(), u("1"));
-    EXPECT_EQ(w->txtInput->cursorPosition(), 4);
+    EXPECT_EQ(w->rightCountBox->text(), u("3"));
+    EXPECT_EQ(w->wrongCountBox->text(), u("1"));
+    EXPECT_EQ(w->inputBox->cursorPosition(), 4);
 
     // Punctuation committed by an input method is rewritten like a key.
-    QTest::keyClick(w->txtInput, Qt::Key_Backspace);
-    commit(w->txtInput, u("好,"));
+    QTest::keyClick(w->inputBox, Qt::Key_Backspace);
+    commit(w->inputBox, u("好,"));
     EXPECT_EQ(w->engine().inputText(), u("ａｂ你好，"));
     EXPECT_EQ(cellColour(4), colour(o.rightcolor));
 }
@@ -179,7 +180,7 @@ TEST_F(MainWindow, InputBoxRefusesEveryWayAroundTheEngine)
 {
     loadArticle();
     begin();
-    QTest::keyClicks(w->txtInput, "ab");
+    QTest::keyClicks(w->inputBox, "ab");
     const QString typed = u("ａｂ");
     QGuiApplication::clipboard()->setText(u("你好，世界。"));
 
@@ -187,7 +188,7 @@ TEST_F(MainWindow, InputBoxRefusesEveryWayAroundTheEngine)
         const char *name;
         std::function<void()> act;
     };
-    InputBox *box = w->txtInput;
+    InputBox *box = w->inputBox;
     const QList<Attempt> attempts = {
         {"Ctrl+V", [box] { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
         {"Shift+Insert", [box] { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
@@ -246,16 +247,16 @@ TEST_F(MainWindow, F12ShowsTheCodesOfTheNextCharacterForTwoSeconds)
     writeFile(file(u("winwb.db")), gbk::encode(u("你wqiy\r\n")));
     loadArticle();
     begin();
-    QTest::keyClicks(w->txtInput, "ab");
-    QTest::keyClick(w->txtInput, Qt::Key_F12);
-    EXPECT_TRUE(w->picWord->isVisible());
-    EXPECT_EQ(w->lblWord->text(), u("你"));
-    EXPECT_EQ(w->lblPY->text(), u("ni"));
-    EXPECT_EQ(w->lblWB->text(), u("wqiy"));
-    EXPECT_TRUE(w->tmrWord->isActive());
-    EXPECT_EQ(w->tmrWord->interval(), 2000);
-    ASSERT_TRUE(pumpUntil([this] { return !w->picWord->isVisible(); }, 3500));
-    EXPECT_FALSE(w->tmrWord->isActive());
+    QTest::keyClicks(w->inputBox, "ab");
+    QTest::keyClick(w->inputBox, Qt::Key_F12);
+    EXPECT_TRUE(w->hintPanel->isVisible());
+    EXPECT_EQ(w->hintChar->text(), u("你"));
+    EXPECT_EQ(w->hintPinyin->text(), u("ni"));
+    EXPECT_EQ(w->hintWubi->text(), u("wqiy"));
+    EXPECT_TRUE(w->hintTimer->isActive());
+    EXPECT_EQ(w->hintTimer->interval(), 2000);
+    ASSERT_TRUE(pumpUntil([this] { return !w->hintPanel->isVisible(); }, 3500));
+    EXPECT_FALSE(w->hintTimer->isActive());
 }
 
 // ---- commands and their enabled states
@@ -272,24 +273,25 @@ struct Expected {
 void expectState(frmMain &w, const Expected &e)
 {
     SCOPED_TRACE(e.state);
-    EXPECT_EQ(w.mnfileselect->isEnabled(), e.fileselect);
-    EXPECT_EQ(w.mntime->isEnabled(), e.time);
-    EXPECT_EQ(w.mnStop->isEnabled(), e.stop);
-    EXPECT_EQ(w.mnUser->isEnabled(), e.user);
+    EXPECT_EQ(w.chooseArticleAction->isEnabled(), e.fileselect);
+    EXPECT_EQ(w.setTimeAction->isEnabled(), e.time);
+    EXPECT_EQ(w.stopAction->isEnabled(), e.stop);
+    EXPECT_EQ(w.userAction->isEnabled(), e.user);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(w.lblToolbar[size_t(i)]->isEnabled(), e.toolbar[size_t(i)]) << "toolbar " << i;
-    EXPECT_EQ(w.imgPause->isVisible(), e.pause);
-    EXPECT_EQ(w.txtInput->isReadOnly(), e.inputReadOnly);
+        EXPECT_EQ(w.toolbarItems[size_t(i)]->isEnabled(), e.toolbar[size_t(i)]) << "toolbar " << i;
+    EXPECT_EQ(w.pauseIcon->isVisible(), e.pause);
+    EXPECT_EQ(w.inputBox->isReadOnly(), e.inputReadOnly);
     if (e.beginCaption) {
-        EXPECT_EQ(w.mnbegin->text(), QString::fromUtf8(e.beginCaption));
+        EXPECT_EQ(w.beginAction->text(), QString::fromUtf8(e.beginCaption));
     }
     // The web service's items stay off in every state; exit never is.
-    for (QAction *a : {w.mnuRank, w.mnuRankList, w.mnuUpdate, w.mnvist, w.mnAbout})
+    for (QAction *a :
+         {w.submitRankAction, w.rankListAction, w.checkUpdateAction, w.homePageAction, w.aboutAction})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     for (int i = 7; i <= 10; ++i)
-        EXPECT_FALSE(w.lblToolbar[size_t(i)]->isEnabled()) << "toolbar " << i;
-    EXPECT_TRUE(w.lblToolbar[11]->isEnabled());
-    EXPECT_TRUE(w.mnexit->isEnabled());
+        EXPECT_FALSE(w.toolbarItems[size_t(i)]->isEnabled()) << "toolbar " << i;
+    EXPECT_TRUE(w.toolbarItems[11]->isEnabled());
+    EXPECT_TRUE(w.exitAction->isEnabled());
 }
 
 TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
@@ -306,7 +308,7 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
                      "开始测试(&B)"});
 
     begin();
-    QTest::keyClicks(w->txtInput, "ab");
+    QTest::keyClicks(w->inputBox, "ab");
     expectState(*w, {"running",
                      false,
                      false,
@@ -317,8 +319,8 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
                      false,
                      nullptr});
 
-    QTest::keyClick(w->txtInput, Qt::Key_F2);
-    EXPECT_FALSE(w->Timer1->isActive());
+    QTest::keyClick(w->inputBox, Qt::Key_F2);
+    EXPECT_FALSE(w->clockTimer->isActive());
     expectState(*w, {"paused",
                      false,
                      false,
@@ -333,8 +335,8 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
     QTest::keyClick(w.get(), Qt::Key_F5);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
-    QTest::keyClick(w->txtInput, Qt::Key_F2);
-    EXPECT_TRUE(w->Timer1->isActive());
+    QTest::keyClick(w->inputBox, Qt::Key_F2);
+    EXPECT_TRUE(w->clockTimer->isActive());
     expectState(*w, {"continued",
                      false,
                      false,
@@ -347,12 +349,12 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
 
     QString heading;
     whenModal<frmScore>([&heading](frmScore *d) {
-        heading = d->lblInfo->text();
-        d->cmdOK->click();
+        heading = d->headingLabel->text();
+        d->okButton->click();
     });
-    QTest::keyClick(w->txtInput, Qt::Key_F8);
+    QTest::keyClick(w->inputBox, Qt::Key_F8);
     EXPECT_EQ(heading, u("考试终止，您的成绩是："));
-    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->clockTimer->isActive());
     expectState(*w, {"ended",
                      true,
                      true,
@@ -390,21 +392,21 @@ TEST_F(MainWindow, ShortcutsStillWorkAfterEachDialogTheWindowOpens)
         {"F5 and the chooser", Qt::Key_F5,
          [] {
              whenModal<frmFile>([](frmFile *d) {
-                 d->lvLocal->setCurrentItem(d->lvLocal->topLevelItem(0));
-                 d->cmdOK->click();
+                 d->articleList->setCurrentItem(d->articleList->topLevelItem(0));
+                 d->okButton->click();
              });
          },
          [&desk] { return !desk.engine().standardText().isEmpty(); }},
-        {"F4 and the time dialog", Qt::Key_F4,
-         [] { whenModal<frmTime>([](frmTime *d) { d->reject(); }); }, [] { return true; }},
+        {"F4 and the time dialog", Qt::Key_F4, [] { whenModal<frmTime>([](frmTime *d) { d->reject(); }); },
+         [] { return true; }},
         {"F2 and the time message", Qt::Key_F2,
          [] { whenModal<QMessageBox>([](QMessageBox *box) { box->accept(); }); },
-         [&desk] { return desk.Timer1->isActive(); }},
+         [&desk] { return desk.clockTimer->isActive(); }},
         {"F8 and the result", Qt::Key_F8,
          [&heading] {
              whenModal<frmScore>([&heading](frmScore *d) {
-                 heading = d->lblInfo->text();
-                 d->cmdOK->click();
+                 heading = d->headingLabel->text();
+                 d->okButton->click();
              });
          },
          [&heading] { return heading == u("考试终止，您的成绩是："); }},
@@ -418,25 +420,25 @@ TEST_F(MainWindow, ShortcutsStillWorkAfterEachDialogTheWindowOpens)
         ASSERT_TRUE(pumpUntil([&desk] { return QApplication::activeWindow() == &desk; }, 2000))
             << "no active window after the dialog";
         if (step.key == Qt::Key_F2) {
-            QTest::keyClicks(desk.txtInput, "ab");
+            QTest::keyClicks(desk.inputBox, "ab");
             // A second on the clock: the test is used up once it ends.
-            ASSERT_TRUE(pumpUntil([&desk] { return desk.txtSecond->text() == u("59"); }, 3000));
+            ASSERT_TRUE(pumpUntil([&desk] { return desk.secondBox->text() == u("59"); }, 3000));
         }
     }
 
     // The ended test's line stays until the next Begin, which discards it:
     // the window shows what the engine holds each time.
-    EXPECT_FALSE(desk.txtCompare->line().isEmpty());
-    EXPECT_TRUE(desk.engine().txtCompare().startsWith(desk.txtCompare->line()));
+    EXPECT_FALSE(desk.compareLine->line().isEmpty());
+    EXPECT_TRUE(desk.engine().txtCompare().startsWith(desk.compareLine->line()));
     whenModal<QMessageBox>([](QMessageBox *box) {
         EXPECT_EQ(box->text(), u("请选择文章或领卷后开始测试!"));
         box->accept();
     });
-    QTest::keyClick(desk.txtInput, Qt::Key_F2);
-    EXPECT_FALSE(desk.Timer1->isActive());
+    QTest::keyClick(desk.inputBox, Qt::Key_F2);
+    EXPECT_FALSE(desk.clockTimer->isActive());
     EXPECT_EQ(desk.engine().standardText(), QString());
-    EXPECT_EQ(desk.txtCompare->line(), QString());
-    EXPECT_EQ(desk.txtInput->text(), QString());
+    EXPECT_EQ(desk.compareLine->line(), QString());
+    EXPECT_EQ(desk.inputBox->text(), QString());
 }
 
 TEST_F(MainWindow, ItemsOfOtherWindowsActOnlyWhenSomethingListens)
@@ -445,36 +447,36 @@ TEST_F(MainWindow, ItemsOfOtherWindowsActOnlyWhenSomethingListens)
     frmMain::Services onlyPrompts;
     onlyPrompts.prompts = &prompts;
     frmMain bare(alone, onlyPrompts);
-    EXPECT_FALSE(bare.mnView->isEnabled());
-    EXPECT_FALSE(bare.mnsetting->isEnabled());
-    EXPECT_FALSE(bare.mnhelptheme->isEnabled());
-    EXPECT_FALSE(bare.mnUser->isEnabled());
-    EXPECT_FALSE(bare.lblToolbar[5]->isEnabled());
+    EXPECT_FALSE(bare.viewRecordsAction->isEnabled());
+    EXPECT_FALSE(bare.settingsAction->isEnabled());
+    EXPECT_FALSE(bare.helpTopicsAction->isEnabled());
+    EXPECT_FALSE(bare.userAction->isEnabled());
+    EXPECT_FALSE(bare.toolbarItems[5]->isEnabled());
     int help = 0;
     QObject::connect(&bare, &frmMain::helpRequested, [&help] { ++help; });
-    EXPECT_TRUE(bare.mnhelptheme->isEnabled());
-    bare.mnhelptheme->trigger();
+    EXPECT_TRUE(bare.helpTopicsAction->isEnabled());
+    bare.helpTopicsAction->trigger();
     EXPECT_EQ(help, 1);
 
     // Records through the menu and the toolbar label.
-    w->mnView->trigger();
-    QTest::mouseClick(w->lblToolbar[5], Qt::LeftButton);
+    w->viewRecordsAction->trigger();
+    QTest::mouseClick(w->toolbarItems[5], Qt::LeftButton);
     EXPECT_EQ(recordRequests, 2);
 }
 
 TEST_F(MainWindow, UserManagementIsRefusedUnderTheExamLock)
 {
-    w->mnUser->trigger();
+    w->userAction->trigger();
     EXPECT_EQ(userRequests, 1);
     WriteIniText(u("CNT"), u("exam"), u("1"), u("options.cfg"));
-    w->mnUser->trigger();
+    w->userAction->trigger();
     EXPECT_EQ(userRequests, 1);
     EXPECT_EQ(prompts.texts().last(), u("考试状态下不可用！"));
 }
 
 TEST_F(MainWindow, InternalPaperOutsideALanExamOnlySaysSo)
 {
-    QTest::mouseClick(w->lblToolbar[6], Qt::LeftButton);
+    QTest::mouseClick(w->toolbarItems[6], Qt::LeftButton);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].text, u("此功能只在内网模式下可用。"));
     EXPECT_EQ(prompts.shown[0].title, u("信息"));
@@ -486,19 +488,19 @@ TEST_F(MainWindow, SetTimeThroughTheDialogSetsTheClockBoxes)
     loadArticle();
     whenModal<frmTime>([](frmTime *d) {
         EXPECT_EQ(d->windowTitle(), u("设定测试时间"));
-        EXPECT_EQ(d->Text1->text(), u("10"));
-        EXPECT_EQ(d->Text1->selectedText(), u("10"));
-        d->Text1->setText(QStringLiteral("15"));
-        d->Command1->click();
+        EXPECT_EQ(d->minutesBox->text(), u("10"));
+        EXPECT_EQ(d->minutesBox->selectedText(), u("10"));
+        d->minutesBox->setText(QStringLiteral("15"));
+        d->okButton->click();
     });
     QTest::keyClick(w.get(), Qt::Key_F4);
     EXPECT_EQ(w->engine().timeLimit(), 15);
-    EXPECT_EQ(w->txtMinute->text(), u("15"));
-    EXPECT_EQ(w->txtSecond->text(), u("00"));
+    EXPECT_EQ(w->minuteBox->text(), u("15"));
+    EXPECT_EQ(w->secondBox->text(), u("00"));
 
     // Closed another way: nothing changes.
     whenModal<frmTime>([](frmTime *d) {
-        d->Text1->setText(QStringLiteral("3"));
+        d->minutesBox->setText(QStringLiteral("3"));
         d->reject();
     });
     QTest::keyClick(w.get(), Qt::Key_F4);
@@ -514,7 +516,7 @@ TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClosed)
     auto openCredits = [this]() -> QWidget * {
         QTest::keyClick(w.get(), Qt::Key_F2);
         EXPECT_FALSE(w->isVisible());
-        EXPECT_FALSE(w->Timer1->isActive());
+        EXPECT_FALSE(w->clockTimer->isActive());
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->inherits("frmAuthor") && top->isVisible())
                 return top;
@@ -544,14 +546,14 @@ TEST_F(MainWindow, CompletingTheTextShowsTheResultAndStoresTheRecord)
         QString title, heading, score, remark, rank;
     } shown;
     whenModal<frmScore>([&shown](frmScore *d) {
-        shown = {d->windowTitle(), d->lblInfo->text(), d->lblScore->text(), d->lblRemark->text(),
-                 d->lblRank->text()};
-        d->cmdOK->click();
+        shown = {d->windowTitle(), d->headingLabel->text(), d->scoreLabel->text(), d->remarkLabel->text(),
+                 d->rankLabel->text()};
+        d->okButton->click();
     });
-    QTest::keyClicks(w->txtInput, "ab");
-    commit(w->txtInput, u("你好，世界。全文结束"));
+    QTest::keyClicks(w->inputBox, "ab");
+    commit(w->inputBox, u("你好，世界。全文结束"));
     EXPECT_EQ(w->engine().inputText().size(), kStandardLength - 1);
-    QTest::keyClick(w->txtInput, Qt::Key_Period);
+    QTest::keyClick(w->inputBox, Qt::Key_Period);
 
     const engine::ResultView expected = w->engine().resultView();
     EXPECT_EQ(shown.title, u("成绩"));
@@ -560,8 +562,8 @@ TEST_F(MainWindow, CompletingTheTextShowsTheResultAndStoresTheRecord)
     EXPECT_EQ(shown.score, expected.score);
     EXPECT_EQ(shown.remark, expected.remark);
     EXPECT_EQ(shown.rank, QString());
-    EXPECT_FALSE(w->Timer1->isActive());
-    EXPECT_TRUE(w->txtInput->isReadOnly());
+    EXPECT_FALSE(w->clockTimer->isActive());
+    EXPECT_TRUE(w->inputBox->isReadOnly());
 
     shell::RecordViewer viewer(session.currentUser);
     ASSERT_TRUE(viewer.open()) << viewer.lastError().toStdString();
@@ -578,7 +580,7 @@ TEST_F(MainWindow, ClosingDuringATestStoresItAsStopDoes)
 {
     loadArticle();
     begin();
-    QTest::keyClicks(w->txtInput, "ab");
+    QTest::keyClicks(w->inputBox, "ab");
     bool resultShown = false;
     whenModal<frmScore>([&resultShown](frmScore *d) {
         resultShown = true;
@@ -602,14 +604,16 @@ TEST_F(MainWindow, LanExamTakesPapersAndSaysGoodbyeAfterTheLastResult)
     });
     w->setLanExam(true, u("A01"), u("考生甲"));
     // The login reply's words hold before any paper: no pause.
-    w->engine().setLoginReply(u("登录成功"), {QString(), u("ALLOWSEL"), u("NOPAUSE"), QString(), QString(), QString()});
+    w->engine().setLoginReply(u("登录成功"),
+                              {QString(), u("ALLOWSEL"), u("NOPAUSE"), QString(), QString(), QString()});
     w->refresh();
     EXPECT_EQ(w->statusText(5), u("登录成功"));
-    w->takePaper({u("5"), {u("NOLOCK"), u("ALLOWSEL"), u("NOPAUSE"), u("FROMSTART"), u("ALLOWBACKSPACE"),
-                            u("ALLOWCHECKCODE")},
-                  u("春眠不觉晓")});
+    w->takePaper(
+        {u("5"),
+         {u("NOLOCK"), u("ALLOWSEL"), u("NOPAUSE"), u("FROMSTART"), u("ALLOWBACKSPACE"), u("ALLOWCHECKCODE")},
+         u("春眠不觉晓")});
     EXPECT_EQ(w->engine().testKind(), u("试卷"));
-    EXPECT_EQ(w->txtMinute->text(), u("5"));
+    EXPECT_EQ(w->minuteBox->text(), u("5"));
     begin();
     w->beginCommand(); // refused: NOPAUSE
     EXPECT_FALSE(w->engine().paused());
@@ -627,7 +631,7 @@ TEST_F(MainWindow, AFailedRecordIsReportedNotLost)
     loadArticle();
     begin();
     whenModal<frmScore>([](frmScore *d) { d->accept(); });
-    QTest::keyClick(w->txtInput, Qt::Key_F8);
+    QTest::keyClick(w->inputBox, Qt::Key_F8);
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
     EXPECT_FALSE(prompts.shown.last().text.isEmpty());
@@ -636,12 +640,12 @@ TEST_F(MainWindow, AFailedRecordIsReportedNotLost)
 
 TEST_F(MainWindow, TheClickedRealTimeBoxShowsTheResultWithoutBlocking)
 {
-    QTest::mouseClick(w->txtRealTime, Qt::LeftButton);
+    QTest::mouseClick(w->elapsedBox, Qt::LeftButton);
     auto *result = qobject_cast<frmScore *>(w->resultWindow());
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->isVisible());
     EXPECT_FALSE(result->isModal());
-    EXPECT_EQ(result->lblInfo->text(), w->engine().resultView().heading);
+    EXPECT_EQ(result->headingLabel->text(), w->engine().resultView().heading);
     result->close();
 }
 
@@ -654,18 +658,45 @@ TEST_F(MainWindow, OptionsLayTheCellsOutAtFifteenTwipsAPixel)
         WriteIniText(u("OPTION"), u("notegap"), QString::number(gap), u("options.cfg"));
         WriteIniText(u("OPTION"), u("notewidth"), QString::number(width), u("options.cfg"));
         WriteIniText(u("OPTION"), u("textsize"), QString::fromLatin1(textsize), u("options.cfg"));
-        w->ReadOption();
-        w->SetOption();
+        w->readOptions();
+        w->applyOptions();
         int shown = 0;
-        for (QLabel *cell : w->Label15)
+        for (QLabel *cell : w->markCells)
             shown += cell->isVisibleTo(w.get()) ? 1 : 0;
         EXPECT_EQ(shown, sum);
-        const QRect last = w->Label15[size_t(sum - 1)]->geometry();
+        const QRect last = w->markCells[size_t(sum - 1)]->geometry();
         EXPECT_EQ(last.left(), frmMain::px(2200 + (sum - 1) * gap));
         EXPECT_EQ(last.top(), frmMain::px(2160));
-        EXPECT_LE(w->txtCompare->geometry().bottom(), last.top()) << "the line sits above its cells";
-        EXPECT_LT(w->txtCompare->geometry().bottom(), w->txtInput->geometry().top());
+        EXPECT_LE(w->compareLine->geometry().bottom(), last.top()) << "the line sits above its cells";
+        EXPECT_LT(w->compareLine->geometry().bottom(), w->inputBox->geometry().top());
     }
+}
+
+TEST_F(MainWindow, ControlsAnswerToTheirClassicNames)
+{
+    // Arrays are numbered by index, the status panels from 1 as their texts are.
+    const QString lastCell = QStringLiteral("Label15_%1").arg(engine::kCellCount - 1);
+    const std::pair<QString, QObject *> named[] = {
+        {u("mnfileselect"), w->chooseArticleAction},
+        {u("mnHelp"), w->helpMenu},
+        {u("txtInput"), w->inputBox},
+        {u("txtCompare"), w->compareLine},
+        {u("txtMinute"), w->minuteBox},
+        {u("txtRealTime"), w->elapsedBox},
+        {u("picWord"), w->hintPanel},
+        {u("Timer1"), w->clockTimer},
+        {u("tmrDel"), w->substitutionTimer},
+        {u("tmrWord"), w->hintTimer},
+        {u("tmrLoadFile"), w->loadTimer},
+        {u("lblToolbar_0"), w->toolbarItems[0]},
+        {u("lblToolbar_11"), w->toolbarItems[11]},
+        {u("Label15_0"), w->markCells[0]},
+        {lastCell, w->markCells.back()},
+        {u("panel1"), w->statusPanels[0]},
+        {u("panel5"), w->statusPanels[4]},
+    };
+    for (const auto &[name, control] : named)
+        EXPECT_EQ(w->findChild<QObject *>(name), control) << name.toStdString();
 }
 
 // ---- the article chooser
@@ -688,25 +719,25 @@ TEST_F(ArticleChooser, ListsTxtFilesOfTheFilesFolderInAnyCase)
 
     frmFile chooser(prompts);
     EXPECT_EQ(chooser.windowTitle(), u("选择文章"));
-    EXPECT_TRUE(chooser.optList[0]->isChecked());
-    EXPECT_FALSE(chooser.optList[1]->isEnabled());
-    EXPECT_EQ(chooser.lvLocal->topLevelItemCount(), 2);
-    EXPECT_EQ(chooser.lblNote->text(), u("本地文章目录是打字通目录下的Files文件夹"));
+    EXPECT_TRUE(chooser.sourceOptions[0]->isChecked());
+    EXPECT_FALSE(chooser.sourceOptions[1]->isEnabled());
+    EXPECT_EQ(chooser.articleList->topLevelItemCount(), 2);
+    EXPECT_EQ(chooser.noteLabel->text(), u("本地文章目录是打字通目录下的Files文件夹"));
 }
 
 TEST_F(ArticleChooser, OkNeedsASelectedArticle)
 {
     frmFile empty(prompts);
-    empty.cmdOKClick();
+    empty.okClicked();
     EXPECT_TRUE(prompts.shown.isEmpty()) << "an empty list says nothing";
 
     writeFile(file(u("Files/春晓.txt")), "x");
     frmFile chooser(prompts);
-    chooser.cmdOKClick();
+    chooser.okClicked();
     EXPECT_EQ(prompts.texts(), QStringList{u("请选择文章！")});
     EXPECT_EQ(chooser.result(), int(QDialog::Rejected));
-    chooser.lvLocal->setCurrentItem(chooser.lvLocal->topLevelItem(0));
-    chooser.cmdOKClick();
+    chooser.articleList->setCurrentItem(chooser.articleList->topLevelItem(0));
+    chooser.okClicked();
     EXPECT_EQ(chooser.result(), int(QDialog::Accepted));
     EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
 }
@@ -722,8 +753,8 @@ TEST_F(ArticleChooser, DailyLimitCountsOnlyArticlesReallyOpened)
         frmFile chooser(prompts);
         chooser.setDailyLimit([&limit] { return limit.countArticle(u("小明")); });
         if (select)
-            chooser.lvLocal->setCurrentItem(chooser.lvLocal->topLevelItem(0));
-        chooser.cmdOKClick();
+            chooser.articleList->setCurrentItem(chooser.articleList->topLevelItem(0));
+        chooser.okClicked();
         return chooser.result() == QDialog::Accepted;
     };
     EXPECT_FALSE(press(false));
@@ -747,8 +778,8 @@ TEST(TimeDialog, SpinnerStepsWithinOneToThirtyFromWhateverTheBoxHolds)
     for (const Case &c : cases) {
         frmTime d(QString::fromUtf8(c.box));
         (c.step > 0 ? d.upButton : d.downButton)->click();
-        EXPECT_EQ(d.Text1->text(), QString::fromUtf8(c.after)) << c.box << " " << c.step;
-        EXPECT_EQ(d.Text1->selectedText(), d.Text1->text().left(4));
+        EXPECT_EQ(d.minutesBox->text(), QString::fromUtf8(c.after)) << c.box << " " << c.step;
+        EXPECT_EQ(d.minutesBox->selectedText(), d.minutesBox->text().left(4));
     }
 }
 
@@ -763,10 +794,10 @@ TEST(Splash, FirstTickShowsTheLoginSecondCloses)
     EXPECT_TRUE(splash->mask().contains(splash->rect().center()));
     int logins = 0;
     QObject::connect(splash, &frmSplash::loginRequested, [&logins] { ++logins; });
-    splash->tmrSplashTimer();
+    splash->tick();
     EXPECT_EQ(logins, 1);
     EXPECT_TRUE(splash->isVisible());
-    splash->tmrSplashTimer();
+    splash->tick();
     EXPECT_EQ(logins, 1);
     ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
 }
@@ -780,7 +811,7 @@ TEST(Splash, AClickShowsTheLoginAtOnce)
     QObject::connect(splash, &frmSplash::loginRequested, [&logins] { ++logins; });
     QTest::mouseClick(splash, Qt::LeftButton, {}, splash->rect().center());
     EXPECT_EQ(logins, 1);
-    EXPECT_FALSE(splash->tmrSplash->isActive());
+    EXPECT_FALSE(splash->tickTimer->isActive());
     ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
 }
 

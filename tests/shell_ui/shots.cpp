@@ -29,7 +29,6 @@
 namespace
 {
 
-
 void save(QWidget *w, const QString &folder, const char *name)
 {
     QCoreApplication::processEvents();
@@ -60,7 +59,7 @@ int main(int argc, char **argv)
     programfolder::setPath(home.path());
 
     frmSplash splash;
-    splash.tmrSplash->stop();
+    splash.tickTimer->stop();
     splash.show();
     save(&splash, out, "splash.png");
     splash.hide();
@@ -75,7 +74,7 @@ int main(int argc, char **argv)
     QObject::connect(&w, &frmMain::settingsRequested, [] {});
     QObject::connect(&w, &frmMain::recordsRequested, [] {});
     QObject::connect(&w, &frmMain::userManagementRequested, [] {});
-    w.SetStatusBar();
+    w.updateStatusBar();
     w.show();
     save(&w, out, "main-empty.png");
 
@@ -83,8 +82,8 @@ int main(int argc, char **argv)
     {
         frmFile chooser(prompts, &w);
         chooser.show();
-        if (chooser.lvLocal->topLevelItemCount() > 1)
-            chooser.lvLocal->setCurrentItem(chooser.lvLocal->topLevelItem(1));
+        if (chooser.articleList->topLevelItemCount() > 1)
+            chooser.articleList->setCurrentItem(chooser.articleList->topLevelItem(1));
         save(&chooser, out, "file.png");
     }
     {
@@ -103,17 +102,17 @@ int main(int argc, char **argv)
     w.beginCommand();
     // Some right and some wrong characters.
     const QString standard = w.engine().standardText();
-    type(w.txtInput, standard.left(5));
-    type(w.txtInput, QStringLiteral("错"));
-    type(w.txtInput, standard.mid(6, 3));
-    type(w.txtInput, QStringLiteral("误了"));
+    type(w.inputBox, standard.left(5));
+    type(w.inputBox, QStringLiteral("错"));
+    type(w.inputBox, standard.mid(6, 3));
+    type(w.inputBox, QStringLiteral("误了"));
     for (int i = 0; i < 75; ++i)
         w.engine().clockTick();
     w.refresh();
     save(&w, out, "main-running.png");
 
     QKeyEvent f12(QEvent::KeyRelease, Qt::Key_F12, Qt::NoModifier);
-    QApplication::sendEvent(w.txtInput, &f12);
+    QApplication::sendEvent(w.inputBox, &f12);
     save(&w, out, "main-hint.png");
     w.engine().hintTimerFired();
     w.refresh();
@@ -141,12 +140,12 @@ int main(int argc, char **argv)
                      QStringLiteral("options.cfg"));
         WriteIniText(QStringLiteral("OPTION"), QStringLiteral("textsize"), QString::fromLatin1(text),
                      QStringLiteral("options.cfg"));
-        w.ReadOption();
-        w.SetOption();
+        w.readOptions();
+        w.applyOptions();
         w.engine().loadLocalArticle(article);
         w.refresh();
         w.beginCommand();
-        type(w.txtInput, w.engine().standardText().left(4) + QStringLiteral("错"));
+        type(w.inputBox, w.engine().standardText().left(4) + QStringLiteral("错"));
         w.refresh();
         save(&w, out, (QByteArray("main-") + size + ".png").constData());
     }

@@ -17,17 +17,17 @@ const QString kPassword = QStringLiteral("kilnpod");
 
 } // namespace
 
-AdminDialog::AdminDialog(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry)
+AdminForm::AdminForm(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry)
     : m_session(session), m_prompts(prompts), m_clock(clock), m_registry(registry)
 {
 }
 
-std::unique_ptr<QSettings> AdminDialog::registrySettings()
+std::unique_ptr<QSettings> AdminForm::registrySettings()
 {
     return std::make_unique<QSettings>(QStringLiteral("Quillmoor"), QStringLiteral("Zuve"));
 }
 
-void AdminDialog::load()
+void AdminForm::load()
 {
     // Only a text value counts, read as a number like the registry string was.
     const QVariant v = m_registry.value(QStringLiteral("exammode"));
@@ -37,7 +37,7 @@ void AdminDialog::load()
     m_panelVisible = false;
 }
 
-bool AdminDialog::enterPassword(const QString &text)
+bool AdminForm::enterPassword(const QString &text)
 {
     if (text == kPassword) {
         m_session.administrator = true;
@@ -49,7 +49,7 @@ bool AdminDialog::enterPassword(const QString &text)
     return false;
 }
 
-void AdminDialog::save()
+void AdminForm::save()
 {
     WriteIniText(kSection, QStringLiteral("date"), generalDateTime(m_clock.now()), kFile);
     WriteIniText(kSection, QStringLiteral("exam"), m_checked ? QStringLiteral("1") : QStringLiteral("0"),
@@ -69,7 +69,9 @@ bool userManagementAllowed(desktop::Prompts &prompts)
     return false;
 }
 
-DailyLimit::DailyLimit(desktop::Prompts &prompts, desktop::Clock &clock) : m_prompts(prompts), m_clock(clock) {}
+DailyLimit::DailyLimit(desktop::Prompts &prompts, desktop::Clock &clock) : m_prompts(prompts), m_clock(clock)
+{
+}
 
 QString DailyLimit::counterKey(const QString &user)
 {

@@ -17,14 +17,14 @@ namespace shell
 struct Session;
 
 // frmAdmin's logic (caption "Manager").
-class AdminDialog
+class AdminForm
 {
   public:
     static QString caption() { return QStringLiteral("Manager"); }
     static QString checkText() { return QStringLiteral("进入考试状态，打开文章次数最多为3次"); }
 
     // registry: where exammode is read; the real one is registrySettings().
-    AdminDialog(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry);
+    AdminForm(Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry);
 
     // The registry stand-in of the desktop: QSettings("Quillmoor", "Zuve").
     static std::unique_ptr<QSettings> registrySettings();

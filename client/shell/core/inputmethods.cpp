@@ -125,7 +125,7 @@ std::unique_ptr<InputMethods> createInputMethods(const QDBusConnection &bus)
 
 InputMethodChoice::InputMethodChoice(InputMethods &methods) : m_methods(methods) {}
 
-void InputMethodChoice::InputLoad()
+void InputMethodChoice::load()
 {
     m_table = m_methods.layouts().mid(0, kMaxLayouts);
     // A framework that lists nothing (fcitx without a group, or not

@@ -82,7 +82,7 @@ class InputMethodChoice
     explicit InputMethodChoice(InputMethods &methods);
 
     // InputLoad: fills the layout table and the entries, reads the remembered text.
-    void InputLoad();
+    void load();
     // Entry i describes layout i of the table; both lists hold these.
     const QStringList &entries() const { return m_entries; }
     // The text both lists start with: [IME] text, or the prompt on a first run.

@@ -38,9 +38,10 @@ bool LocalLogin::load()
     m_users.clear();
     m_selected = -1;
     if (!m_store.listUsers(&m_users)) {
-        m_prompts.message(desktop::Icon::Error, appTitle(), m_store.lastError() +
-                                   QStringLiteral("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！"
-                                                  "\r\n如果数据库存在，请去掉其只读属性。"));
+        m_prompts.message(desktop::Icon::Error, appTitle(),
+                          m_store.lastError() +
+                              QStringLiteral("\r\n数据库Veda.db被移走或损坏，无法使用记录功能！"
+                                             "\r\n如果数据库存在，请去掉其只读属性。"));
         m_session.userMenuEnabled = false;
         return false;
     }
@@ -87,11 +88,13 @@ void LocalLogin::deleteSelected()
     if (m_selected < 0 || m_selected >= m_users.size())
         return;
     const QString name = m_users[m_selected];
-    if (!m_prompts.askYesNo(desktop::Icon::Question, appTitle(), QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
-                                 QStringLiteral("吗？")))
+    if (!m_prompts.askYesNo(desktop::Icon::Question, appTitle(),
+                            QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
+                                QStringLiteral("吗？")))
         return;
     if (!m_store.deleteUser(name)) {
-        m_prompts.message(desktop::Icon::Error, appTitle(), QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError());
+        m_prompts.message(desktop::Icon::Error, appTitle(),
+                          QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError());
         return;
     }
     nameChanged(QString());
@@ -131,12 +134,12 @@ LocalLogin::Outcome LocalLogin::login(const QString &layoutText, const InputMeth
     return Outcome::LoggedIn;
 }
 
-NameDialog::NameDialog(Session &session, UserStore &store, desktop::Prompts &prompts)
+NameForm::NameForm(Session &session, UserStore &store, desktop::Prompts &prompts)
     : m_session(session), m_store(store), m_prompts(prompts)
 {
 }
 
-bool NameDialog::confirm(const QString &text, QString *boxText)
+bool NameForm::confirm(const QString &text, QString *boxText)
 {
     const QString name = withoutSpaces(text);
     if (boxText)

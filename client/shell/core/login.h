@@ -78,7 +78,7 @@ class LocalLogin
 
     enum class Outcome {
         Refused,  // message shown or admin dialog refused; the window stays
-        LoggedIn, // show the main window unless re-login; SetStatusBar; unload
+        LoggedIn, // show the main window unless re-login; updateStatusBar; unload
     };
     // cmdOK (and a double click on the list): the local login. layoutText is
     // cmbLayout's text; typing layout and [IME] come from choice.
@@ -99,10 +99,10 @@ class LocalLogin
 };
 
 // frmName, opened by the rank submission for the default user.
-class NameDialog
+class NameForm
 {
   public:
-    NameDialog(Session &session, UserStore &store, desktop::Prompts &prompts);
+    NameForm(Session &session, UserStore &store, desktop::Prompts &prompts);
     static QString caption() { return QStringLiteral("青禾打字通"); }
     static QString label() { return QStringLiteral("填上名字吧，不能叫“用户一”哦。"); }
 

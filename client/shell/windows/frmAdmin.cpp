@@ -1,5 +1,6 @@
 #include "client/shell/windows/frmAdmin.h"
 
+#include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
 
 #include <QCheckBox>
@@ -14,65 +15,75 @@ using twips::px;
 
 frmAdmin::frmAdmin(shell::Session &session, desktop::Prompts &prompts, desktop::Clock &clock,
                    QSettings &registry, QWidget *parent)
-    : QDialog(parent), txtPassword(new QLineEdit(this)), cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      picExam(new QFrame(this)), chkExam(new QCheckBox(shell::AdminDialog::checkText(), picExam)),
-      cmdOK2(new QPushButton(QStringLiteral("确定"), picExam)),
-      m_dialog(session, prompts, clock, registry)
+    : QDialog(parent), passwordBox(new QLineEdit(this)),
+      okButton(new QPushButton(QStringLiteral("确定"), this)), examPanel(new QFrame(this)),
+      examCheck(new QCheckBox(shell::AdminForm::checkText(), examPanel)),
+      saveButton(new QPushButton(QStringLiteral("确定"), examPanel)),
+      m_form(session, prompts, clock, registry)
 {
-    setWindowTitle(shell::AdminDialog::caption());
+    setWindowTitle(shell::AdminForm::caption());
+    controlnames::name({
+        {passwordBox, "txtPassword"},
+        {okButton, "cmdOK"},
+        {examPanel, "picExam"},
+        {examCheck, "chkExam"},
+        {saveButton, "cmdOK2"},
+    });
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (parent)
         setWindowIcon(parent->windowIcon());
 
-    txtPassword->setEchoMode(QLineEdit::Password);
+    passwordBox->setEchoMode(QLineEdit::Password);
     auto *passwordRow = new QHBoxLayout;
     passwordRow->addWidget(new QLabel(QStringLiteral("密码"), this));
-    passwordRow->addWidget(txtPassword, 1);
-    passwordRow->addWidget(cmdOK);
-    cmdOK->setDefault(true);
+    passwordRow->addWidget(passwordBox, 1);
+    passwordRow->addWidget(okButton);
+    okButton->setDefault(true);
 
-    auto *examLayout = new QVBoxLayout(picExam);
+    auto *examLayout = new QVBoxLayout(examPanel);
     examLayout->setContentsMargins(0, 4, 0, 0);
-    examLayout->addWidget(chkExam);
+    examLayout->addWidget(examCheck);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
-    saveRow->addWidget(cmdOK2);
+    saveRow->addWidget(saveButton);
     examLayout->addLayout(saveRow);
-    picExam->setVisible(false);
+    examPanel->setVisible(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(px(kPanelLeftTwips) + 8, 12, 12, 12);
     layout->addLayout(passwordRow);
-    layout->addWidget(picExam);
+    layout->addWidget(examPanel);
     layout->addStretch();
 
-    m_dialog.load();
-    chkExam->setChecked(m_dialog.examChecked());
+    m_form.load();
+    examCheck->setChecked(m_form.examChecked());
     // The window keeps its width; the exam panel adds its height once shown.
     setFixedWidth(std::max(px(kWidthTwips), sizeHint().width()));
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmAdmin::cmdOKClick);
-    connect(txtPassword, &QLineEdit::returnPressed, this, &frmAdmin::cmdOKClick);
-    connect(cmdOK2, &QPushButton::clicked, this, &frmAdmin::cmdOK2Click);
-    connect(chkExam, &QCheckBox::toggled, this, [this](bool on) { m_dialog.setExamChecked(on); });
+    connect(okButton, &QPushButton::clicked, this, &frmAdmin::okClicked);
+    connect(passwordBox, &QLineEdit::returnPressed, this, &frmAdmin::okClicked);
+    connect(saveButton, &QPushButton::clicked, this, &frmAdmin::saveClicked);
+    connect(examCheck, &QCheckBox::toggled, this, [this](bool on) { m_form.setExamChecked(on); });
 }
 
 frmAdmin::~frmAdmin() = default;
 
-void frmAdmin::cmdOKClick()
+// cmdOK's click
+void frmAdmin::okClicked()
 {
-    m_dialog.enterPassword(txtPassword->text());
-    picExam->setVisible(m_dialog.examPanelVisible());
-    if (m_dialog.examPanelVisible()) {
-        cmdOK2->setDefault(true);
-        chkExam->setFocus();
+    m_form.enterPassword(passwordBox->text());
+    examPanel->setVisible(m_form.examPanelVisible());
+    if (m_form.examPanelVisible()) {
+        saveButton->setDefault(true);
+        examCheck->setFocus();
         adjustSize();
     }
 }
 
-void frmAdmin::cmdOK2Click()
+// cmdOK2's click
+void frmAdmin::saveClicked()
 {
-    m_dialog.save();
+    m_form.save();
     accept();
 }
 
@@ -83,7 +94,7 @@ AdminLoginPort::AdminLoginPort(shell::Session &session, desktop::Prompts &prompt
 
 void AdminLoginPort::openAdminDialog()
 {
-    const std::unique_ptr<QSettings> registry = shell::AdminDialog::registrySettings();
+    const std::unique_ptr<QSettings> registry = shell::AdminForm::registrySettings();
     frmAdmin dialog(m_session, m_prompts, m_clock, *registry, m_parent);
     dialog.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // frmAdmin (caption "Manager"): the password, then the exam switch. The rules
-// are shell::AdminDialog's; this window only binds to it.
+// are shell::AdminForm's; this window only binds to it.
 
 #include "client/shell/core/examlock.h"
 #include "client/shell/core/login.h"
@@ -21,22 +21,22 @@ class frmAdmin : public QDialog
     static constexpr int kWidthTwips = 4455;
     static constexpr int kPanelLeftTwips = 50;
 
-    // registry: where exammode is read (AdminDialog::registrySettings() on the desktop).
+    // registry: where exammode is read (AdminForm::registrySettings() on the desktop).
     frmAdmin(shell::Session &session, desktop::Prompts &prompts, desktop::Clock &clock, QSettings &registry,
              QWidget *parent = nullptr);
     ~frmAdmin() override;
 
-    QLineEdit *const txtPassword;
-    QPushButton *const cmdOK;
-    QFrame *const picExam; // in view once the password is accepted
-    QCheckBox *const chkExam;
-    QPushButton *const cmdOK2;
+    QLineEdit *const passwordBox;
+    QPushButton *const okButton;
+    QFrame *const examPanel; // in view once the password is accepted
+    QCheckBox *const examCheck;
+    QPushButton *const saveButton;
 
-    void cmdOKClick();
-    void cmdOK2Click();
+    void okClicked();   // cmdOK's click, and Enter in the password box
+    void saveClicked(); // cmdOK2's click
 
   private:
-    shell::AdminDialog m_dialog;
+    shell::AdminForm m_form;
 };
 
 // The login's way to frmAdmin: opens it modally over the login window.

@@ -1,5 +1,6 @@
 #include "client/shell/windows/frmFile.h"
 
+#include "client/shell/windows/ControlNames.h"
 #include "common/programfolder.h"
 
 #include <QDir>
@@ -29,68 +30,75 @@ QString filesFolder()
 } // namespace
 
 frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
-    : QDialog(parent), optList{new QRadioButton(QStringLiteral("本地文章"), this),
-                               new QRadioButton(QStringLiteral("互联网文章"), this)},
-      lvLocal(new QTreeWidget(this)), lblNote(new QLabel(localNote(), this)),
-      cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("取消"), this)), m_prompts(prompts)
+    : QDialog(parent), sourceOptions{new QRadioButton(QStringLiteral("本地文章"), this),
+                                     new QRadioButton(QStringLiteral("互联网文章"), this)},
+      articleList(new QTreeWidget(this)), noteLabel(new QLabel(localNote(), this)),
+      okButton(new QPushButton(QStringLiteral("确定"), this)),
+      cancelButton(new QPushButton(QStringLiteral("取消"), this)), m_prompts(prompts)
 {
     setWindowTitle(caption());
+    controlnames::nameArray(sourceOptions, "optList");
+    controlnames::name({
+        {articleList, "lvLocal"},
+        {noteLabel, "lblNote"},
+        {okButton, "cmdOK"},
+        {cancelButton, "cmdCancel"},
+    });
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (parent)
         setWindowIcon(parent->windowIcon());
 
-    optList[0]->setChecked(true);
+    sourceOptions[0]->setChecked(true);
     // The Internet list needs the web service.
-    optList[1]->setEnabled(false);
-    optList[1]->setToolTip(QStringLiteral("互联网文章暂不可用"));
+    sourceOptions[1]->setEnabled(false);
+    sourceOptions[1]->setToolTip(QStringLiteral("互联网文章暂不可用"));
 
-    lvLocal->setColumnCount(1);
-    lvLocal->setHeaderLabels({QStringLiteral("文章")});
-    lvLocal->setRootIsDecorated(false);
-    lvLocal->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvLocal->setFrameShape(QFrame::NoFrame);
-    lvLocal->setWordWrap(false);
-    lvLocal->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvLocal->setFixedSize(360, 260);
-    lvLocal->header()->setStretchLastSection(false);
-    lvLocal->setColumnWidth(0, lvLocal->width() - 500 / kTwipsPerPixel);
-    lblNote->setStyleSheet(QStringLiteral("color: #555;"));
+    articleList->setColumnCount(1);
+    articleList->setHeaderLabels({QStringLiteral("文章")});
+    articleList->setRootIsDecorated(false);
+    articleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    articleList->setFrameShape(QFrame::NoFrame);
+    articleList->setWordWrap(false);
+    articleList->setSelectionMode(QAbstractItemView::SingleSelection);
+    articleList->setFixedSize(360, 260);
+    articleList->header()->setStretchLastSection(false);
+    articleList->setColumnWidth(0, articleList->width() - 500 / kTwipsPerPixel);
+    noteLabel->setStyleSheet(QStringLiteral("color: #555;"));
 
     auto *options = new QHBoxLayout;
-    options->addWidget(optList[0]);
+    options->addWidget(sourceOptions[0]);
     options->addSpacing(16);
-    options->addWidget(optList[1]);
+    options->addWidget(sourceOptions[1]);
     options->addStretch();
 
     auto *listFrame = new QFrame(this);
     listFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(1, 1, 1, 1);
-    listLayout->addWidget(lvLocal);
+    listLayout->addWidget(articleList);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    cmdOK->setDefault(true);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->addLayout(options);
     layout->addWidget(listFrame);
-    layout->addWidget(lblNote);
+    layout->addWidget(noteLabel);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmFile::cmdOKClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(lvLocal, &QTreeWidget::itemDoubleClicked, this, [this] { cmdOKClick(); });
+    connect(okButton, &QPushButton::clicked, this, &frmFile::okClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(articleList, &QTreeWidget::itemDoubleClicked, this, [this] { okClicked(); });
 
     m_source = 0;
-    LoadLocalList();
+    loadLocalList();
     // Arrow keys choose an article at once.
-    lvLocal->setFocus();
+    articleList->setFocus();
 }
 
 QStringList frmFile::localArticles()
@@ -107,18 +115,19 @@ QStringList frmFile::localArticles()
     return names;
 }
 
-void frmFile::LoadLocalList()
+void frmFile::loadLocalList()
 {
-    lvLocal->clear();
+    articleList->clear();
     for (const QString &title : localArticles())
-        new QTreeWidgetItem(lvLocal, {title});
+        new QTreeWidgetItem(articleList, {title});
 }
 
-void frmFile::cmdOKClick()
+// cmdOK's click
+void frmFile::okClicked()
 {
-    if (lvLocal->topLevelItemCount() == 0)
+    if (articleList->topLevelItemCount() == 0)
         return;
-    const QList<QTreeWidgetItem *> selected = lvLocal->selectedItems();
+    const QList<QTreeWidgetItem *> selected = articleList->selectedItems();
     if (selected.isEmpty()) {
         m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), QStringLiteral("请选择文章！"));
         return;

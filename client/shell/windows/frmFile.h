@@ -25,17 +25,17 @@ class frmFile : public QDialog
     static QString caption() { return QStringLiteral("选择文章"); }
     static QString localNote() { return QStringLiteral("本地文章目录是打字通目录下的Files文件夹"); }
 
-    std::array<QRadioButton *, 2> optList; // 0 "本地文章", 1 "互联网文章"
-    QTreeWidget *const lvLocal;
-    QLabel *const lblNote;
-    QPushButton *const cmdOK;
-    QPushButton *const cmdCancel;
+    std::array<QRadioButton *, 2> sourceOptions; // 0 "本地文章", 1 "互联网文章"
+    QTreeWidget *const articleList;
+    QLabel *const noteLabel;
+    QPushButton *const okButton;
+    QPushButton *const cancelButton;
 
     // The articles of the "Files" folder (found without regard to case):
     // names of normal files ending in ".txt" in any case, without it, in name
     // order. Empty when the folder is missing.
     static QStringList localArticles();
-    void LoadLocalList();
+    void loadLocalList(); // LoadLocalList: the list from localArticles()
 
     // Counts one article against the daily limit of the exam lock; false
     // when the user may open no more today (it has said so). Unset: no limit.
@@ -46,7 +46,7 @@ class frmFile : public QDialog
     // The list the user selected last: 0 local, 1 Internet.
     int articleSource() const { return m_source; }
 
-    void cmdOKClick();
+    void okClicked(); // cmdOK's click, and a double click on the list
 
   private:
     desktop::Prompts &m_prompts;

@@ -5,6 +5,7 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/BoxFilter.h"
+#include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
 #include "client/shell/windows/frmAdmin.h"
 #include "common/ini.h"
@@ -54,20 +55,20 @@ void fillLayouts(QComboBox *box, const shell::InputMethodChoice &choice)
 frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &lanLogin,
                    shell::InputMethodChoice &layouts, desktop::Prompts &prompts, shell::LoginPort *admin,
                    QWidget *parent)
-    : QDialog(parent), optMode{new QRadioButton(QStringLiteral("标准模式"), this),
-                               new QRadioButton(QStringLiteral("内网模式"), this)},
-      picLocalMode(new QFrame(this)), List1(new QListWidget(picLocalMode)),
-      txtNewName(new QLineEdit(picLocalMode)), cmbLayout(new QComboBox(picLocalMode)),
-      cmdDelete(new QPushButton(QStringLiteral("删除用户"), picLocalMode)),
-      cmdOK(new QPushButton(QStringLiteral("确定"), picLocalMode)), picNetMode(new QFrame(this)),
-      txtIDNet(new QLineEdit(picNetMode)), txtNameNet(new QLineEdit(picNetMode)),
-      cmbLayoutNet(new QComboBox(picNetMode)), cmdOkNet(new QPushButton(QStringLiteral("确定"), picNetMode)),
-      cmdOptions(new QPushButton(optionsWiden(), picNetMode)),
-      fraServer(new QGroupBox(QStringLiteral("内网配置"), this)),
-      txtSvrIP(new QLineEdit(QStringLiteral("127.0.0.1"), fraServer)),
-      txtSvrPort(new QLineEdit(QStringLiteral("5000"), fraServer)),
-      cmdSave(new QPushButton(QStringLiteral("保存配置"), fraServer)),
-      m_session(session), m_store(store), m_lanLogin(lanLogin), m_layouts(layouts), m_prompts(prompts)
+    : QDialog(parent), modeOptions{new QRadioButton(QStringLiteral("标准模式"), this),
+                                   new QRadioButton(QStringLiteral("内网模式"), this)},
+      localPanel(new QFrame(this)), userList(new QListWidget(localPanel)), nameBox(new QLineEdit(localPanel)),
+      layoutCombo(new QComboBox(localPanel)),
+      deleteButton(new QPushButton(QStringLiteral("删除用户"), localPanel)),
+      okButton(new QPushButton(QStringLiteral("确定"), localPanel)), lanPanel(new QFrame(this)),
+      admissionBox(new QLineEdit(lanPanel)), candidateBox(new QLineEdit(lanPanel)),
+      lanLayoutCombo(new QComboBox(lanPanel)), lanOkButton(new QPushButton(QStringLiteral("确定"), lanPanel)),
+      serverOptionsButton(new QPushButton(optionsWiden(), lanPanel)),
+      serverFrame(new QGroupBox(QStringLiteral("内网配置"), this)),
+      serverIpBox(new QLineEdit(QStringLiteral("127.0.0.1"), serverFrame)),
+      serverPortBox(new QLineEdit(QStringLiteral("5000"), serverFrame)),
+      saveServerButton(new QPushButton(QStringLiteral("保存配置"), serverFrame)), m_session(session),
+      m_store(store), m_lanLogin(lanLogin), m_layouts(layouts), m_prompts(prompts)
 {
     if (!admin) {
         m_ownAdmin = std::make_unique<AdminLoginPort>(session, prompts, this);
@@ -80,13 +81,32 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
 
     buildLocalPanel();
     buildNetPanel();
+    controlnames::nameArray(modeOptions, "optMode");
+    controlnames::name({
+        {localPanel, "picLocalMode"},
+        {userList, "List1"},
+        {nameBox, "txtNewName"},
+        {layoutCombo, "cmbLayout"},
+        {deleteButton, "cmdDelete"},
+        {okButton, "cmdOK"},
+        {lanPanel, "picNetMode"},
+        {admissionBox, "txtIDNet"},
+        {candidateBox, "txtNameNet"},
+        {lanLayoutCombo, "cmbLayoutNet"},
+        {lanOkButton, "cmdOkNet"},
+        {serverOptionsButton, "cmdOptions"},
+        {serverFrame, "fraServer"},
+        {serverIpBox, "txtSvrIP"},
+        {serverPortBox, "txtSvrPort"},
+        {saveServerButton, "cmdSave"},
+    });
 
     connect(&m_lanLogin, &ExamLogin::loggedIn, this, &frmLogin::lanLoginAccepted);
     connect(&m_lanLogin, &ExamLogin::gaveUp, this, &frmLogin::lanLoginGaveUp);
 
     for (int i = 0; i < 2; ++i)
-        connect(optMode[i], &QRadioButton::clicked, this, [this, i] { optModeClick(i); });
-    optMode[0]->setChecked(true);
+        connect(modeOptions[i], &QRadioButton::clicked, this, [this, i] { modeClicked(i); });
+    modeOptions[0]->setChecked(true);
 
     load();
 }
@@ -100,100 +120,100 @@ frmLogin::~frmLogin()
 
 void frmLogin::buildLocalPanel()
 {
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    cmbLayout->setEditable(true);
-    cmbLayout->setInsertPolicy(QComboBox::NoInsert);
-    txtNewName->installEventFilter(this);
+    userList->setSelectionMode(QAbstractItemView::SingleSelection);
+    layoutCombo->setEditable(true);
+    layoutCombo->setInsertPolicy(QComboBox::NoInsert);
+    nameBox->installEventFilter(this);
 
     auto *layoutRow = new QHBoxLayout;
-    layoutRow->addWidget(new QLabel(QStringLiteral("输入法"), picLocalMode));
-    layoutRow->addWidget(cmbLayout, 1);
+    layoutRow->addWidget(new QLabel(QStringLiteral("输入法"), localPanel));
+    layoutRow->addWidget(layoutCombo, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(cmdDelete);
+    buttons->addWidget(deleteButton);
     buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    cmdOK->setDefault(true);
+    buttons->addWidget(okButton);
+    okButton->setDefault(true);
 
-    auto *layout = new QVBoxLayout(picLocalMode);
+    auto *layout = new QVBoxLayout(localPanel);
     layout->setContentsMargins(12, 4, 12, 10);
     layout->setSpacing(6);
-    layout->addWidget(List1, 1);
-    layout->addWidget(txtNewName);
+    layout->addWidget(userList, 1);
+    layout->addWidget(nameBox);
     layout->addLayout(layoutRow);
     layout->addLayout(buttons);
 
-    connect(txtNewName, &QLineEdit::textEdited, this, [this] {
-        filterBox(txtNewName, withoutRefusedName);
-        m_local->nameChanged(txtNewName->text());
+    connect(nameBox, &QLineEdit::textEdited, this, [this] {
+        filterBox(nameBox, withoutRefusedName);
+        m_local->nameChanged(nameBox->text());
         showLocal();
     });
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(userList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (m_syncing || row < 0)
             return;
         m_local->userClicked(row);
         showLocal();
     });
-    connect(List1, &QListWidget::itemDoubleClicked, this, [this] { cmdOKClick(); });
-    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOKClick);
-    connect(txtNewName, &QLineEdit::returnPressed, this, [this] {
-        if (cmdOK->isEnabled())
-            cmdOKClick();
+    connect(userList, &QListWidget::itemDoubleClicked, this, [this] { okClicked(); });
+    connect(okButton, &QPushButton::clicked, this, &frmLogin::okClicked);
+    connect(nameBox, &QLineEdit::returnPressed, this, [this] {
+        if (okButton->isEnabled())
+            okClicked();
     });
-    connect(cmdDelete, &QPushButton::clicked, this, &frmLogin::cmdDeleteClick);
+    connect(deleteButton, &QPushButton::clicked, this, &frmLogin::deleteClicked);
 }
 
 void frmLogin::buildNetPanel()
 {
-    txtIDNet->setMaxLength(18);
-    txtNameNet->setMaxLength(12);
-    cmbLayoutNet->setEditable(true);
-    cmbLayoutNet->setInsertPolicy(QComboBox::NoInsert);
+    admissionBox->setMaxLength(18);
+    candidateBox->setMaxLength(12);
+    lanLayoutCombo->setEditable(true);
+    lanLayoutCombo->setInsertPolicy(QComboBox::NoInsert);
 
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    grid->addWidget(new QLabel(QStringLiteral("准考证号"), picNetMode), 0, 0);
-    grid->addWidget(txtIDNet, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("考生姓名"), picNetMode), 1, 0);
-    grid->addWidget(txtNameNet, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("输入法"), picNetMode), 2, 0);
-    grid->addWidget(cmbLayoutNet, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("准考证号"), lanPanel), 0, 0);
+    grid->addWidget(admissionBox, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("考生姓名"), lanPanel), 1, 0);
+    grid->addWidget(candidateBox, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("输入法"), lanPanel), 2, 0);
+    grid->addWidget(lanLayoutCombo, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(cmdOptions);
+    buttons->addWidget(serverOptionsButton);
     buttons->addStretch();
-    buttons->addWidget(cmdOkNet);
+    buttons->addWidget(lanOkButton);
 
-    auto *layout = new QVBoxLayout(picNetMode);
+    auto *layout = new QVBoxLayout(lanPanel);
     layout->setContentsMargins(12, 8, 12, 10);
     layout->addLayout(grid);
     layout->addStretch();
     layout->addLayout(buttons);
 
-    auto *server = new QGridLayout(fraServer);
+    auto *server = new QGridLayout(serverFrame);
     server->setHorizontalSpacing(8);
     server->setVerticalSpacing(8);
-    server->addWidget(new QLabel(QStringLiteral("服务器IP"), fraServer), 0, 0);
-    server->addWidget(txtSvrIP, 0, 1);
-    server->addWidget(new QLabel(QStringLiteral("服务器端口"), fraServer), 1, 0);
-    server->addWidget(txtSvrPort, 1, 1);
+    server->addWidget(new QLabel(QStringLiteral("服务器IP"), serverFrame), 0, 0);
+    server->addWidget(serverIpBox, 0, 1);
+    server->addWidget(new QLabel(QStringLiteral("服务器端口"), serverFrame), 1, 0);
+    server->addWidget(serverPortBox, 1, 1);
     server->setRowStretch(2, 1);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch();
-    saveRow->addWidget(cmdSave);
+    saveRow->addWidget(saveServerButton);
     server->addLayout(saveRow, 3, 0, 1, 2);
     server->setColumnStretch(1, 1);
 
-    connect(txtIDNet, &QLineEdit::textEdited, this,
-            [this] { filterBox(txtIDNet, &ExamLogin::filterAdmission); });
-    connect(txtNameNet, &QLineEdit::textEdited, this,
-            [this] { filterBox(txtNameNet, &ExamLogin::filterName); });
-    cmdOkNet->setEnabled(false);
-    connect(txtNameNet, &QLineEdit::textChanged, this,
-            [this](const QString &text) { cmdOkNet->setEnabled(!text.isEmpty()); });
-    connect(cmdOkNet, &QPushButton::clicked, this, &frmLogin::cmdOkNetClick);
-    connect(cmdOptions, &QPushButton::clicked, this, &frmLogin::cmdOptionsClick);
-    connect(cmdSave, &QPushButton::clicked, this, &frmLogin::cmdSaveClick);
+    connect(admissionBox, &QLineEdit::textEdited, this,
+            [this] { filterBox(admissionBox, &ExamLogin::filterAdmission); });
+    connect(candidateBox, &QLineEdit::textEdited, this,
+            [this] { filterBox(candidateBox, &ExamLogin::filterName); });
+    lanOkButton->setEnabled(false);
+    connect(candidateBox, &QLineEdit::textChanged, this,
+            [this](const QString &text) { lanOkButton->setEnabled(!text.isEmpty()); });
+    connect(lanOkButton, &QPushButton::clicked, this, &frmLogin::lanOkClicked);
+    connect(serverOptionsButton, &QPushButton::clicked, this, &frmLogin::serverOptionsClicked);
+    connect(saveServerButton, &QPushButton::clicked, this, &frmLogin::saveServerClicked);
 }
 
 void frmLogin::placePanels()
@@ -202,17 +222,17 @@ void frmLogin::placePanels()
     const int height = px(kHeightTwips);
     const int top = px(kPanelInTwips);
     const int narrow = px(kNarrowTwips);
-    optMode[0]->move(14, 12);
-    optMode[0]->adjustSize();
-    optMode[1]->move(optMode[0]->x() + optMode[0]->width() + 18, 12);
-    optMode[1]->adjustSize();
+    modeOptions[0]->move(14, 12);
+    modeOptions[0]->adjustSize();
+    modeOptions[1]->move(modeOptions[0]->x() + modeOptions[0]->width() + 18, 12);
+    modeOptions[1]->adjustSize();
     // A panel out of view sits below the window's edge, as the product did,
     // and is hidden so that the Tab key cannot reach into it.
-    picLocalMode->setGeometry(0, px(m_lanMode ? kPanelOutTwips : kPanelInTwips), narrow, height - top);
-    picNetMode->setGeometry(0, px(m_lanMode ? kPanelInTwips : kPanelOutTwips), narrow, height - top);
-    picLocalMode->setVisible(!m_lanMode);
-    picNetMode->setVisible(m_lanMode);
-    fraServer->setGeometry(narrow + 4, top, width - narrow - 16, height - top - 10);
+    localPanel->setGeometry(0, px(m_lanMode ? kPanelOutTwips : kPanelInTwips), narrow, height - top);
+    lanPanel->setGeometry(0, px(m_lanMode ? kPanelInTwips : kPanelOutTwips), narrow, height - top);
+    localPanel->setVisible(!m_lanMode);
+    lanPanel->setVisible(m_lanMode);
+    serverFrame->setGeometry(narrow + 4, top, width - narrow - 16, height - top - 10);
 }
 
 void frmLogin::load()
@@ -220,17 +240,17 @@ void frmLogin::load()
     setFixedSize(px(kLoadWidthTwips), px(kHeightTwips));
     placePanels();
 
-    m_layouts.InputLoad();
-    fillLayouts(cmbLayout, m_layouts);
-    fillLayouts(cmbLayoutNet, m_layouts);
+    m_layouts.load();
+    fillLayouts(layoutCombo, m_layouts);
+    fillLayouts(lanLayoutCombo, m_layouts);
 
     m_dbOk = m_local->load();
     showLocal();
     if (!m_dbOk)
         return; // the server boxes keep their designed values
 
-    txtSvrIP->setText(ReadIniText(kServer, QStringLiteral("ip"), kOptions));
-    txtSvrPort->setText(ReadIniText(kServer, QStringLiteral("port"), kOptions));
+    serverIpBox->setText(ReadIniText(kServer, QStringLiteral("ip"), kOptions));
+    serverPortBox->setText(ReadIniText(kServer, QStringLiteral("port"), kOptions));
 }
 
 void frmLogin::showLocal()
@@ -238,35 +258,35 @@ void frmLogin::showLocal()
     m_syncing = true;
     const QStringList &users = m_local->users();
     QStringList shown;
-    for (int i = 0; i < List1->count(); ++i)
-        shown.append(List1->item(i)->text());
+    for (int i = 0; i < userList->count(); ++i)
+        shown.append(userList->item(i)->text());
     if (shown != users) {
-        List1->clear();
-        List1->addItems(users);
+        userList->clear();
+        userList->addItems(users);
     }
     const qsizetype selected = m_local->selectedUser();
-    if (selected >= 0 && selected < List1->count()) {
-        List1->setCurrentRow(int(selected));
+    if (selected >= 0 && selected < userList->count()) {
+        userList->setCurrentRow(int(selected));
     } else {
-        List1->setCurrentRow(-1);
-        List1->clearSelection();
+        userList->setCurrentRow(-1);
+        userList->clearSelection();
     }
-    if (txtNewName->text() != m_local->nameText())
-        txtNewName->setText(m_local->nameText());
-    QPalette palette = txtNewName->palette();
+    if (nameBox->text() != m_local->nameText())
+        nameBox->setText(m_local->nameText());
+    QPalette palette = nameBox->palette();
     palette.setColor(QPalette::Text, colourOf(m_local->nameRgb()));
-    txtNewName->setPalette(palette);
+    nameBox->setPalette(palette);
 
-    cmdOK->setText(m_local->okCaption());
-    cmdOK->setEnabled(m_local->okEnabled());
-    cmdDelete->setVisible(m_local->deleteVisible());
-    cmdDelete->setEnabled(m_local->deleteEnabled());
+    okButton->setText(m_local->okCaption());
+    okButton->setEnabled(m_local->okEnabled());
+    deleteButton->setVisible(m_local->deleteVisible());
+    deleteButton->setEnabled(m_local->deleteEnabled());
     m_syncing = false;
 }
 
 bool frmLogin::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != txtNewName)
+    if (watched != nameBox)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -294,9 +314,9 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn:
         if (m_local->nameShowsHint()) {
             // After the line edit has placed its caret (and selection) itself.
-            QTimer::singleShot(0, txtNewName, [this] {
+            QTimer::singleShot(0, nameBox, [this] {
                 if (m_local->nameShowsHint())
-                    txtNewName->setCursorPosition(0);
+                    nameBox->setCursorPosition(0);
             });
         }
         break;
@@ -322,9 +342,9 @@ void frmLogin::changeEvent(QEvent *event)
 void frmLogin::focusForMode()
 {
     if (m_lanMode)
-        txtIDNet->setFocus();
+        admissionBox->setFocus();
     else
-        txtNewName->setFocus();
+        nameBox->setFocus();
 }
 
 void frmLogin::setWidthTwips(int twips)
@@ -334,46 +354,50 @@ void frmLogin::setWidthTwips(int twips)
 
 // ---- mode and server settings
 
-void frmLogin::optModeClick(int index)
+// optMode's click
+void frmLogin::modeClicked(int index)
 {
-    optMode[index]->setChecked(true);
+    modeOptions[index]->setChecked(true);
     m_lanMode = index == 1;
     if (!m_lanMode) {
         setWidthTwips(kNarrowTwips);
-        cmdOptions->setText(optionsWiden());
+        serverOptionsButton->setText(optionsWiden());
     }
     placePanels();
     focusForMode();
 }
 
-void frmLogin::cmdOptionsClick()
+// cmdOptions's click
+void frmLogin::serverOptionsClicked()
 {
     // Whether the server settings are shown decides, so that a narrowing by
     // 保存配置 never leaves the button asking to be pressed twice.
     if (width() < px(kWideTwips)) {
         setWidthTwips(kWideTwips);
-        cmdOptions->setText(optionsNarrow());
-        txtSvrIP->setFocus();
-        txtSvrIP->selectAll();
+        serverOptionsButton->setText(optionsNarrow());
+        serverIpBox->setFocus();
+        serverIpBox->selectAll();
     } else {
         setWidthTwips(kNarrowTwips);
-        cmdOptions->setText(optionsWiden());
-        txtIDNet->setFocus();
+        serverOptionsButton->setText(optionsWiden());
+        admissionBox->setFocus();
     }
 }
 
-void frmLogin::cmdSaveClick()
+// cmdSave's click
+void frmLogin::saveServerClicked()
 {
-    WriteIniText(kServer, QStringLiteral("ip"), txtSvrIP->text(), kOptions);
-    WriteIniText(kServer, QStringLiteral("port"), txtSvrPort->text(), kOptions);
+    WriteIniText(kServer, QStringLiteral("ip"), serverIpBox->text(), kOptions);
+    WriteIniText(kServer, QStringLiteral("port"), serverPortBox->text(), kOptions);
     setWidthTwips(kNarrowTwips);
-    cmdOptions->setText(optionsWiden());
-    txtIDNet->setFocus();
+    serverOptionsButton->setText(optionsWiden());
+    admissionBox->setFocus();
 }
 
 // ---- LAN login
 
-void frmLogin::cmdOkNetClick()
+// cmdOkNet's click
+void frmLogin::lanOkClicked()
 {
     // The candidate becomes a local user with a record table before the
     // connection starts; a table that cannot be made would lose every result.
@@ -392,13 +416,13 @@ void frmLogin::cmdOkNetClick()
             m_local->userClicked(index);
         showLocal();
     };
-    const ExamLogin::Start r =
-        m_lanLogin.start(txtSvrIP->text(), txtSvrPort->text(), txtIDNet->text(), txtNameNet->text(), ensureUser);
+    const ExamLogin::Start r = m_lanLogin.start(serverIpBox->text(), serverPortBox->text(),
+                                                admissionBox->text(), candidateBox->text(), ensureUser);
 
     const bool addressRefused = !r.started && r.title.isEmpty();
     if (!addressRefused) {
-        txtIDNet->setText(ExamLogin::withoutBlanks(txtIDNet->text()));
-        txtNameNet->setText(ExamLogin::withoutBlanks(txtNameNet->text()));
+        admissionBox->setText(ExamLogin::withoutBlanks(admissionBox->text()));
+        candidateBox->setText(ExamLogin::withoutBlanks(candidateBox->text()));
     }
     if (!r.started) {
         m_prompts.message(r.title.isEmpty() ? desktop::Icon::None : desktop::Icon::Error,
@@ -418,7 +442,7 @@ void frmLogin::lanLoginGaveUp(const QString &message)
     // Another login window (the first one, still alive behind a re-login) hears it too.
     if (!std::exchange(m_lanLoginMine, false))
         return;
-    m_layouts.remember(cmbLayoutNet->currentText());
+    m_layouts.remember(lanLayoutCombo->currentText());
     m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"), message);
     show();
     raise();
@@ -429,7 +453,7 @@ void frmLogin::lanLoginAccepted(const ExamLogin::Result &result)
 {
     if (!std::exchange(m_lanLoginMine, false))
         return;
-    const QString layoutText = cmbLayoutNet->currentText();
+    const QString layoutText = lanLayoutCombo->currentText();
     m_layouts.remember(layoutText);
     m_session.typingLayout = m_layouts.layoutFor(layoutText);
     m_session.lanExamMode = true;
@@ -442,9 +466,10 @@ void frmLogin::lanLoginAccepted(const ExamLogin::Result &result)
 
 // ---- local login
 
-void frmLogin::cmdOKClick()
+// cmdOK's click (and a double click on the user list)
+void frmLogin::okClicked()
 {
-    const shell::LocalLogin::Outcome outcome = m_local->login(cmbLayout->currentText(), m_layouts);
+    const shell::LocalLogin::Outcome outcome = m_local->login(layoutCombo->currentText(), m_layouts);
     showLocal();
     if (outcome != shell::LocalLogin::Outcome::LoggedIn)
         return;
@@ -452,7 +477,8 @@ void frmLogin::cmdOKClick()
     accept();
 }
 
-void frmLogin::cmdDeleteClick()
+// cmdDelete's click
+void frmLogin::deleteClicked()
 {
     m_local->deleteSelected();
     showLocal();

@@ -67,48 +67,48 @@ class frmLogin : public QDialog
     ~frmLogin() override;
 
     // ---- the mode choice
-    std::array<QRadioButton *, 2> optMode; // 0 "标准模式", 1 "内网模式"
+    std::array<QRadioButton *, 2> modeOptions; // 0 "标准模式", 1 "内网模式"
 
     // ---- local panel
-    QFrame *const picLocalMode;
-    QListWidget *const List1;
-    QLineEdit *const txtNewName;
-    QComboBox *const cmbLayout;
-    QPushButton *const cmdDelete;
-    QPushButton *const cmdOK;
+    QFrame *const localPanel;
+    QListWidget *const userList;
+    QLineEdit *const nameBox;
+    QComboBox *const layoutCombo;
+    QPushButton *const deleteButton;
+    QPushButton *const okButton;
 
     // ---- LAN panel
-    QFrame *const picNetMode;
-    QLineEdit *const txtIDNet;
-    QLineEdit *const txtNameNet;
-    QComboBox *const cmbLayoutNet;
-    QPushButton *const cmdOkNet;
-    QPushButton *const cmdOptions;
-    // The server settings, in the part of the window that cmdOptions reveals.
-    QGroupBox *const fraServer;
-    QLineEdit *const txtSvrIP;
-    QLineEdit *const txtSvrPort;
-    QPushButton *const cmdSave;
+    QFrame *const lanPanel;
+    QLineEdit *const admissionBox;
+    QLineEdit *const candidateBox;
+    QComboBox *const lanLayoutCombo;
+    QPushButton *const lanOkButton;
+    QPushButton *const serverOptionsButton;
+    // The server settings, in the part of the window that serverOptionsButton reveals.
+    QGroupBox *const serverFrame;
+    QLineEdit *const serverIpBox;
+    QLineEdit *const serverPortBox;
+    QPushButton *const saveServerButton;
 
     // False when Zuve.db could not be used (the message has been shown).
     bool loadedDatabase() const { return m_dbOk; }
     bool lanMode() const { return m_lanMode; }
 
     // ---- events, public so the main window's tests can drive them
-    void optModeClick(int index);
-    void cmdOptionsClick();
-    void cmdSaveClick();
-    void cmdOkNetClick();
-    void cmdOKClick();
-    void cmdDeleteClick();
-    // The end of a LAN login that cmdOkNetClick started.
+    void modeClicked(int index); // optMode's click
+    void serverOptionsClicked(); // cmdOptions's click
+    void saveServerClicked();    // cmdSave's click
+    void lanOkClicked();         // cmdOkNet's click
+    void okClicked();            // cmdOK's click
+    void deleteClicked();        // cmdDelete's click
+    // The end of a LAN login that lanOkClicked started.
     void lanLoginAccepted(const ExamLogin::Result &result);
     void lanLoginGaveUp(const QString &message);
 
   signals:
     // A local login succeeded; the session holds the user, mode "本地" and
     // the typing layout. Normal start: show the main window; re-login: the
-    // main window is already shown. Then SetStatusBar.
+    // main window is already shown. Then updateStatusBar.
     void localLoggedIn(const QString &user);
     // The exam server accepted the candidate. The session holds the name as
     // current user, the admission number as mode text, LAN exam mode and the

@@ -5,13 +5,14 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/ClickLabel.h"
-#include "common/ui/widgetprompts.h"
 #include "client/shell/windows/CompareLine.h"
+#include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/InputBox.h"
 #include "client/shell/windows/frmAuthor.h"
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmTime.h"
+#include "common/ui/widgetprompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,30 +119,31 @@ const char *const kToolbarTexts[frmMain::kToolbarCount] = {
 } // namespace
 
 frmMain::frmMain(shell::Session &session, const Services &services, QWidget *parent)
-    : QMainWindow(parent), mnFile(new QMenu(QStringLiteral("文件(&F)"), this)),
-      mnfileselect(new QAction(QStringLiteral("选择文章(&C)..."), this)),
-      mntime(new QAction(QStringLiteral("设定时间(&I)..."), this)),
-      mnbegin(new QAction(QStringLiteral("开始测试(&B)"), this)),
-      mnStop(new QAction(QStringLiteral("终止测试(&S)"), this)),
-      mnexit(new QAction(QStringLiteral("退出系统(&E)"), this)),
-      mnRecord(new QMenu(QStringLiteral("记录(&R)"), this)),
-      mnView(new QAction(QStringLiteral("查看记录(&V)..."), this)),
-      mnuRank(new QAction(QStringLiteral("提交成绩并查看排名(&R)"), this)),
-      mnuRankList(new QAction(QStringLiteral("查看排名榜(&L)"), this)),
-      mnUser(new QAction(QStringLiteral("用户管理(&U)..."), this)),
-      mnsetting(new QAction(QStringLiteral("选项设置(&S)..."), this)),
-      mnHelp(new QMenu(QStringLiteral("帮助(&H)"), this)),
-      mnhelptheme(new QAction(QStringLiteral("帮助主题(&T)..."), this)),
-      mnuUpdate(new QAction(QStringLiteral("检查升级(&U)"), this)),
-      mnvist(new QAction(QStringLiteral("访问主页(&W)"), this)),
-      mnAbout(new QAction(QStringLiteral("关于...(&A)"), this)), Picture3(new QLabel),
-      txtCompare(new CompareLine), txtInput(new InputBox), txtChar(displayBox(40)), txtMinute(displayBox(40)),
-      txtSecond(displayBox(40)), txtRight(displayBox(60)), txtWrong(displayBox(60)), txtRate(displayBox(60)),
-      txtSpeed(displayBox(104)), txtScore(displayBox(76)), txtRealTime(displayBox(80)),
-      txtSum(displayBox(64)), imgPause(new ClickLabel), Label37(new QLabel), picWord(new QFrame),
-      lblWord(new QLabel), lblPY(new QLabel), lblWB(new QLabel), Timer1(new QTimer(this)),
-      tmrDel(new QTimer(this)), tmrWord(new QTimer(this)), tmrLoadFile(new QTimer(this)), m_session(session),
-      m_services(services)
+    : QMainWindow(parent), fileMenu(new QMenu(QStringLiteral("文件(&F)"), this)),
+      chooseArticleAction(new QAction(QStringLiteral("选择文章(&C)..."), this)),
+      setTimeAction(new QAction(QStringLiteral("设定时间(&I)..."), this)),
+      beginAction(new QAction(QStringLiteral("开始测试(&B)"), this)),
+      stopAction(new QAction(QStringLiteral("终止测试(&S)"), this)),
+      exitAction(new QAction(QStringLiteral("退出系统(&E)"), this)),
+      recordMenu(new QMenu(QStringLiteral("记录(&R)"), this)),
+      viewRecordsAction(new QAction(QStringLiteral("查看记录(&V)..."), this)),
+      submitRankAction(new QAction(QStringLiteral("提交成绩并查看排名(&R)"), this)),
+      rankListAction(new QAction(QStringLiteral("查看排名榜(&L)"), this)),
+      userAction(new QAction(QStringLiteral("用户管理(&U)..."), this)),
+      settingsAction(new QAction(QStringLiteral("选项设置(&S)..."), this)),
+      helpMenu(new QMenu(QStringLiteral("帮助(&H)"), this)),
+      helpTopicsAction(new QAction(QStringLiteral("帮助主题(&T)..."), this)),
+      checkUpdateAction(new QAction(QStringLiteral("检查升级(&U)"), this)),
+      homePageAction(new QAction(QStringLiteral("访问主页(&W)"), this)),
+      aboutAction(new QAction(QStringLiteral("关于...(&A)"), this)), bannerPicture(new QLabel),
+      compareLine(new CompareLine), inputBox(new InputBox), currentCharBox(displayBox(40)),
+      minuteBox(displayBox(40)), secondBox(displayBox(40)), rightCountBox(displayBox(60)),
+      wrongCountBox(displayBox(60)), accuracyBox(displayBox(60)), speedBox(displayBox(104)),
+      scoreBox(displayBox(76)), elapsedBox(displayBox(80)), charCountBox(displayBox(64)),
+      pauseIcon(new ClickLabel), untypedSwatch(new QLabel), hintPanel(new QFrame), hintChar(new QLabel),
+      hintPinyin(new QLabel), hintWubi(new QLabel), clockTimer(new QTimer(this)),
+      substitutionTimer(new QTimer(this)), hintTimer(new QTimer(this)), loadTimer(new QTimer(this)),
+      m_session(session), m_services(services)
 {
     if (m_services.prompts) {
         m_prompts = m_services.prompts;
@@ -163,31 +165,32 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
 
     buildMenus();
     buildControls();
+    nameControls();
 
-    Timer1->setInterval(1000);
-    tmrDel->setInterval(10000);
-    tmrWord->setInterval(2000);
-    tmrLoadFile->setInterval(10);
-    connect(Timer1, &QTimer::timeout, this, [this] {
+    clockTimer->setInterval(1000);
+    substitutionTimer->setInterval(10000);
+    hintTimer->setInterval(2000);
+    loadTimer->setInterval(10);
+    connect(clockTimer, &QTimer::timeout, this, [this] {
         m_engine->clockTick();
         refresh();
     });
-    connect(tmrDel, &QTimer::timeout, this, [this] {
+    connect(substitutionTimer, &QTimer::timeout, this, [this] {
         m_engine->substitutionTimerFired();
         refresh();
     });
-    connect(tmrWord, &QTimer::timeout, this, [this] {
+    connect(hintTimer, &QTimer::timeout, this, [this] {
         m_engine->hintTimerFired();
         refresh();
     });
-    connect(tmrLoadFile, &QTimer::timeout, this, [this] {
+    connect(loadTimer, &QTimer::timeout, this, [this] {
         m_engine->loadTimerFired();
         refresh();
     });
 
     // Load: the standard text is empty, the clock stopped at 10:00, Stop off.
-    ReadOption();
-    SetOption();
+    readOptions();
+    applyOptions();
     refresh();
 
     if (QScreen *s = screen(); s && s->geometry().width() > px(13000)) {
@@ -205,47 +208,47 @@ frmMain::~frmMain()
 
 void frmMain::buildMenus()
 {
-    mnfileselect->setShortcut(Qt::Key_F5);
-    mntime->setShortcut(Qt::Key_F4);
-    mnbegin->setShortcut(Qt::Key_F2);
-    mnStop->setShortcut(Qt::Key_F8);
-    for (QAction *a : {mnfileselect, mntime, mnbegin, mnStop})
+    chooseArticleAction->setShortcut(Qt::Key_F5);
+    setTimeAction->setShortcut(Qt::Key_F4);
+    beginAction->setShortcut(Qt::Key_F2);
+    stopAction->setShortcut(Qt::Key_F8);
+    for (QAction *a : {chooseArticleAction, setTimeAction, beginAction, stopAction})
         a->setShortcutContext(Qt::WindowShortcut);
 
-    mnFile->addAction(mnfileselect);
-    mnFile->addAction(mntime);
-    mnFile->addAction(mnbegin);
-    mnFile->addAction(mnStop);
-    mnFile->addSeparator();
-    mnFile->addAction(mnexit);
-    mnRecord->addAction(mnView);
-    mnRecord->addAction(mnuRank);
-    mnRecord->addAction(mnuRankList);
-    mnRecord->addAction(mnUser);
-    mnRecord->addAction(mnsetting);
-    mnHelp->addAction(mnhelptheme);
-    mnHelp->addAction(mnuUpdate);
-    mnHelp->addAction(mnvist);
-    mnHelp->addSeparator();
-    mnHelp->addAction(mnAbout);
-    menuBar()->addMenu(mnFile);
-    menuBar()->addMenu(mnRecord);
-    menuBar()->addMenu(mnHelp);
+    fileMenu->addAction(chooseArticleAction);
+    fileMenu->addAction(setTimeAction);
+    fileMenu->addAction(beginAction);
+    fileMenu->addAction(stopAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exitAction);
+    recordMenu->addAction(viewRecordsAction);
+    recordMenu->addAction(submitRankAction);
+    recordMenu->addAction(rankListAction);
+    recordMenu->addAction(userAction);
+    recordMenu->addAction(settingsAction);
+    helpMenu->addAction(helpTopicsAction);
+    helpMenu->addAction(checkUpdateAction);
+    helpMenu->addAction(homePageAction);
+    helpMenu->addSeparator();
+    helpMenu->addAction(aboutAction);
+    menuBar()->addMenu(fileMenu);
+    menuBar()->addMenu(recordMenu);
+    menuBar()->addMenu(helpMenu);
 
     // Ranking, update check, the maker's site and the about page need the
     // web service; they stay off until it is there.
-    for (QAction *a : {mnuRank, mnuRankList, mnuUpdate, mnvist, mnAbout})
+    for (QAction *a : {submitRankAction, rankListAction, checkUpdateAction, homePageAction, aboutAction})
         a->setEnabled(false);
 
-    connect(mnfileselect, &QAction::triggered, this, &frmMain::chooseArticleCommand);
-    connect(mntime, &QAction::triggered, this, &frmMain::setTimeCommand);
-    connect(mnbegin, &QAction::triggered, this, &frmMain::beginCommand);
-    connect(mnStop, &QAction::triggered, this, &frmMain::stopCommand);
-    connect(mnexit, &QAction::triggered, this, &QWidget::close);
-    connect(mnView, &QAction::triggered, this, &frmMain::recordsRequested);
-    connect(mnUser, &QAction::triggered, this, &frmMain::userCommand);
-    connect(mnsetting, &QAction::triggered, this, &frmMain::settingsRequested);
-    connect(mnhelptheme, &QAction::triggered, this, &frmMain::helpRequested);
+    connect(chooseArticleAction, &QAction::triggered, this, &frmMain::chooseArticleCommand);
+    connect(setTimeAction, &QAction::triggered, this, &frmMain::setTimeCommand);
+    connect(beginAction, &QAction::triggered, this, &frmMain::beginCommand);
+    connect(stopAction, &QAction::triggered, this, &frmMain::stopCommand);
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    connect(viewRecordsAction, &QAction::triggered, this, &frmMain::recordsRequested);
+    connect(userAction, &QAction::triggered, this, &frmMain::userCommand);
+    connect(settingsAction, &QAction::triggered, this, &frmMain::settingsRequested);
+    connect(helpTopicsAction, &QAction::triggered, this, &frmMain::helpRequested);
 }
 
 void frmMain::buildControls()
@@ -267,38 +270,38 @@ void frmMain::buildControls()
         auto *label = new ClickLabel(QString::fromUtf8(kToolbarTexts[i]), toolbarPanel);
         label->setGeometry(kToolbarLeft, 6 + i * kToolbarStep, kToolbarWidth, kToolbarStep - 2);
         label->setCursor(Qt::PointingHandCursor);
-        lblToolbar[size_t(i)] = label;
+        toolbarItems[size_t(i)] = label;
         connect(label, &ClickLabel::clicked, this, [this, i] { toolbarClick(i); });
     }
-    lblToolbar[2]->setToolTip(QStringLiteral("开始/暂停 F2"));
-    lblToolbar[6]->setToolTip(QStringLiteral("内网领卷"));
+    toolbarItems[2]->setToolTip(QStringLiteral("开始/暂停 F2"));
+    toolbarItems[6]->setToolTip(QStringLiteral("内网领卷"));
 
-    Picture3->setParent(central);
-    Picture3->setGeometry(kBoxLeft, 6, px(kCompareWidthTwips), 80);
-    Picture3->setAlignment(Qt::AlignCenter);
+    bannerPicture->setParent(central);
+    bannerPicture->setGeometry(kBoxLeft, 6, px(kCompareWidthTwips), 80);
+    bannerPicture->setAlignment(Qt::AlignCenter);
 
-    txtCompare->setParent(central);
-    connect(txtCompare, &CompareLine::pressed, this, [this](Qt::MouseButton button, const QPoint &pos) {
+    compareLine->setParent(central);
+    connect(compareLine, &CompareLine::pressed, this, [this](Qt::MouseButton button, const QPoint &pos) {
         if (button == Qt::RightButton)
-            mnHelp->popup(pos);
+            helpMenu->popup(pos);
     });
 
     for (int i = 0; i < engine::kCellCount; ++i) {
         auto *cell = new QLabel(central);
         cell->setAutoFillBackground(true);
         cell->hide();
-        Label15[size_t(i)] = cell;
+        markCells[size_t(i)] = cell;
     }
 
-    txtInput->setParent(central);
-    txtInput->setHandlers({
+    inputBox->setParent(central);
+    inputBox->setHandlers({
         [](int code) { return engine::PracticeEngine::keyDown(code); },
         [this](QChar key) { m_engine->keyPress(key); },
         [this](const QString &text) { m_engine->commitText(text); },
         [this](int code) { m_engine->keyUp(code); },
     });
-    connect(txtInput, &InputBox::delivered, this, &frmMain::refresh);
-    connect(txtInput, &InputBox::focusGained, this, &frmMain::activateTypingLayout);
+    connect(inputBox, &InputBox::delivered, this, &frmMain::refresh);
+    connect(inputBox, &InputBox::focusGained, this, &frmMain::activateTypingLayout);
 
     // The figures under the boxes.
     m_infoRows = new QWidget(central);
@@ -310,54 +313,54 @@ void frmMain::buildControls()
     auto *row1 = new QHBoxLayout;
     row1->setSpacing(6);
     row1->addWidget(rowLabel(QStringLiteral("当前字"), m_infoRows));
-    row1->addWidget(txtChar);
+    row1->addWidget(currentCharBox);
     row1->addSpacing(10);
     row1->addWidget(rowLabel(QStringLiteral("剩余时间"), m_infoRows));
-    row1->addWidget(txtMinute);
+    row1->addWidget(minuteBox);
     row1->addWidget(new QLabel(QStringLiteral("分"), m_infoRows));
-    row1->addWidget(txtSecond);
+    row1->addWidget(secondBox);
     row1->addWidget(new QLabel(QStringLiteral("秒"), m_infoRows));
-    imgPause->setParent(m_infoRows);
-    imgPause->setPixmap(pausePicture());
-    imgPause->setFixedSize(24, 24);
-    imgPause->setCursor(Qt::PointingHandCursor);
-    imgPause->setToolTip(QStringLiteral("暂停"));
+    pauseIcon->setParent(m_infoRows);
+    pauseIcon->setPixmap(pausePicture());
+    pauseIcon->setFixedSize(24, 24);
+    pauseIcon->setCursor(Qt::PointingHandCursor);
+    pauseIcon->setToolTip(QStringLiteral("暂停"));
     // The row keeps its place while the picture is hidden.
-    QSizePolicy keep = imgPause->sizePolicy();
+    QSizePolicy keep = pauseIcon->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    imgPause->setSizePolicy(keep);
-    row1->addWidget(imgPause);
+    pauseIcon->setSizePolicy(keep);
+    row1->addWidget(pauseIcon);
     row1->addSpacing(10);
     row1->addWidget(rowLabel(QStringLiteral("用时"), m_infoRows));
-    row1->addWidget(txtRealTime);
+    row1->addWidget(elapsedBox);
     row1->addSpacing(10);
     row1->addWidget(rowLabel(QStringLiteral("总字数"), m_infoRows));
-    row1->addWidget(txtSum);
+    row1->addWidget(charCountBox);
     row1->addStretch();
     auto *row2 = new QHBoxLayout;
     row2->setSpacing(6);
     row2->addWidget(rowLabel(QStringLiteral("正确"), m_infoRows));
-    row2->addWidget(txtRight);
+    row2->addWidget(rightCountBox);
     row2->addSpacing(6);
     row2->addWidget(rowLabel(QStringLiteral("错误"), m_infoRows));
-    row2->addWidget(txtWrong);
+    row2->addWidget(wrongCountBox);
     row2->addSpacing(6);
     row2->addWidget(rowLabel(QStringLiteral("正确率"), m_infoRows));
-    row2->addWidget(txtRate);
+    row2->addWidget(accuracyBox);
     row2->addSpacing(6);
     row2->addWidget(rowLabel(QStringLiteral("速度"), m_infoRows));
-    row2->addWidget(txtSpeed);
+    row2->addWidget(speedBox);
     row2->addSpacing(6);
     row2->addWidget(rowLabel(QStringLiteral("成绩"), m_infoRows));
-    row2->addWidget(txtScore);
+    row2->addWidget(scoreBox);
     row2->addStretch();
     // The colour of a cell before its character is typed.
     auto *row3 = new QHBoxLayout;
     row3->setSpacing(6);
-    Label37->setParent(m_infoRows);
-    Label37->setFixedSize(28, 10);
-    Label37->setAutoFillBackground(true);
-    row3->addWidget(Label37);
+    untypedSwatch->setParent(m_infoRows);
+    untypedSwatch->setFixedSize(28, 10);
+    untypedSwatch->setAutoFillBackground(true);
+    row3->addWidget(untypedSwatch);
     row3->addWidget(new QLabel(QStringLiteral("未打的字"), m_infoRows));
     row3->addSpacing(16);
     auto *tip =
@@ -368,89 +371,142 @@ void frmMain::buildControls()
     grid->addLayout(row1, 0, 0);
     grid->addLayout(row2, 1, 0);
     grid->addLayout(row3, 2, 0);
-    QFont charFont = txtChar->font();
+    QFont charFont = currentCharBox->font();
     charFont.setPixelSize(20);
-    txtChar->setFont(charFont);
-    txtChar->setFixedHeight(28);
-    txtRealTime->installEventFilter(this);
-    txtSpeed->installEventFilter(this);
-    txtRealTime->setToolTip(QStringLiteral("单击查看成绩"));
-    connect(imgPause, &ClickLabel::clicked, this, &frmMain::beginCommand);
+    currentCharBox->setFont(charFont);
+    currentCharBox->setFixedHeight(28);
+    elapsedBox->installEventFilter(this);
+    speedBox->installEventFilter(this);
+    elapsedBox->setToolTip(QStringLiteral("单击查看成绩"));
+    connect(pauseIcon, &ClickLabel::clicked, this, &frmMain::beginCommand);
 
     // The code hint panel, above everything else while it shows.
-    picWord->setParent(central);
-    picWord->setFrameStyle(QFrame::Box | QFrame::Plain);
-    picWord->setStyleSheet(QStringLiteral("QFrame { background: #fffbe6; color: #333; }"));
-    picWord->resize(kHintWidth, kHintHeight);
-    auto *hint = new QGridLayout(picWord);
+    hintPanel->setParent(central);
+    hintPanel->setFrameStyle(QFrame::Box | QFrame::Plain);
+    hintPanel->setStyleSheet(QStringLiteral("QFrame { background: #fffbe6; color: #333; }"));
+    hintPanel->resize(kHintWidth, kHintHeight);
+    auto *hint = new QGridLayout(hintPanel);
     hint->setContentsMargins(8, 4, 8, 4);
     hint->setHorizontalSpacing(8);
     hint->setVerticalSpacing(0);
-    QFont wordFont = lblWord->font();
+    QFont wordFont = hintChar->font();
     wordFont.setPixelSize(32);
-    lblWord->setFont(wordFont);
-    lblWord->setFixedWidth(44);
-    lblWord->setAlignment(Qt::AlignCenter);
-    for (QLabel *l : {lblWord, lblPY, lblWB})
-        l->setParent(picWord);
-    hint->addWidget(lblWord, 0, 0, 2, 1);
-    hint->addWidget(new QLabel(QStringLiteral("拼音"), picWord), 0, 1);
-    hint->addWidget(lblPY, 0, 2);
-    hint->addWidget(new QLabel(QStringLiteral("五笔"), picWord), 1, 1);
-    hint->addWidget(lblWB, 1, 2);
+    hintChar->setFont(wordFont);
+    hintChar->setFixedWidth(44);
+    hintChar->setAlignment(Qt::AlignCenter);
+    for (QLabel *l : {hintChar, hintPinyin, hintWubi})
+        l->setParent(hintPanel);
+    hint->addWidget(hintChar, 0, 0, 2, 1);
+    hint->addWidget(new QLabel(QStringLiteral("拼音"), hintPanel), 0, 1);
+    hint->addWidget(hintPinyin, 0, 2);
+    hint->addWidget(new QLabel(QStringLiteral("五笔"), hintPanel), 1, 1);
+    hint->addWidget(hintWubi, 1, 2);
     hint->setColumnStretch(2, 1);
-    picWord->hide();
+    hintPanel->hide();
 
     for (int i = 0; i < 5; ++i) {
         auto *panel = new QLabel(this);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setMinimumWidth(1);
         statusBar()->addWidget(panel, 1);
-        StatusBar1[size_t(i)] = panel;
+        statusPanels[size_t(i)] = panel;
     }
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void frmMain::nameControls()
+{
+    controlnames::name({
+        {fileMenu, "mnFile"},
+        {chooseArticleAction, "mnfileselect"},
+        {setTimeAction, "mntime"},
+        {beginAction, "mnbegin"},
+        {stopAction, "mnStop"},
+        {exitAction, "mnexit"},
+        {recordMenu, "mnRecord"},
+        {viewRecordsAction, "mnView"},
+        {submitRankAction, "mnuRank"},
+        {rankListAction, "mnuRankList"},
+        {userAction, "mnUser"},
+        {settingsAction, "mnsetting"},
+        {helpMenu, "mnHelp"},
+        {helpTopicsAction, "mnhelptheme"},
+        {checkUpdateAction, "mnuUpdate"},
+        {homePageAction, "mnvist"},
+        {aboutAction, "mnAbout"},
+        {bannerPicture, "Picture3"},
+        {compareLine, "txtCompare"},
+        {inputBox, "txtInput"},
+        {currentCharBox, "txtChar"},
+        {minuteBox, "txtMinute"},
+        {secondBox, "txtSecond"},
+        {rightCountBox, "txtRight"},
+        {wrongCountBox, "txtWrong"},
+        {accuracyBox, "txtRate"},
+        {speedBox, "txtSpeed"},
+        {scoreBox, "txtScore"},
+        {elapsedBox, "txtRealTime"},
+        {charCountBox, "txtSum"},
+        {pauseIcon, "imgPause"},
+        {untypedSwatch, "Label37"},
+        {statusBar(), "StatusBar1"},
+        {hintPanel, "picWord"},
+        {hintChar, "lblWord"},
+        {hintPinyin, "lblPY"},
+        {hintWubi, "lblWB"},
+        {clockTimer, "Timer1"},
+        {substitutionTimer, "tmrDel"},
+        {hintTimer, "tmrWord"},
+        {loadTimer, "tmrLoadFile"},
+    });
+    controlnames::nameArray(toolbarItems, "lblToolbar");
+    controlnames::nameArray(markCells, "Label15");
+    // The status bar's panels are counted from 1, as its texts are.
+    for (size_t i = 0; i < statusPanels.size(); ++i)
+        statusPanels[i]->setObjectName(QStringLiteral("panel%1").arg(i + 1));
+}
+
 // ---- options
 
-void frmMain::ReadOption()
+void frmMain::readOptions()
 {
     m_options = engine::PracticeOptions::read();
     m_bannerPath = m_options.bannerPath;
     QPixmap banner;
     if (!m_bannerPath.isEmpty() && banner.load(m_bannerPath)) {
-        Picture3->setPixmap(banner.scaled(Picture3->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        Picture3->setStyleSheet({});
+        bannerPicture->setPixmap(
+            banner.scaled(bannerPicture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        bannerPicture->setStyleSheet({});
     } else {
         // No banner in the program folder: the name on a quiet field.
-        Picture3->setPixmap({});
-        Picture3->setText(QStringLiteral("青禾打字通"));
-        QFont f = Picture3->font();
+        bannerPicture->setPixmap({});
+        bannerPicture->setText(QStringLiteral("青禾打字通"));
+        QFont f = bannerPicture->font();
         f.setPixelSize(30);
         f.setBold(true);
-        Picture3->setFont(f);
-        Picture3->setStyleSheet(
+        bannerPicture->setFont(f);
+        bannerPicture->setStyleSheet(
             QStringLiteral("QLabel { color: #2e7d32; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
                            " stop:0 #f1f8e9, stop:1 #dcedc8); border-radius: 4px; }"));
     }
 }
 
-void frmMain::SetOption()
+void frmMain::applyOptions()
 {
     m_engine->applyOptions(m_options);
     const engine::PracticeOptions &o = m_engine->options();
 
-    txtCompare->setColours(colourOf(o.backcolor), colourOf(o.forecolor));
-    QPalette input = txtInput->palette();
+    compareLine->setColours(colourOf(o.backcolor), colourOf(o.forecolor));
+    QPalette input = inputBox->palette();
     input.setColor(QPalette::Base, colourOf(o.inputbackcolor));
     input.setColor(QPalette::Text, colourOf(o.inputforecolor));
-    txtInput->setPalette(input);
+    inputBox->setPalette(input);
 
     const auto &cells = m_engine->cellLayout();
     for (int i = 0; i < engine::kCellCount; ++i) {
         const engine::MarkCell &c = cells[size_t(i)];
-        QLabel *cell = Label15[size_t(i)];
+        QLabel *cell = markCells[size_t(i)];
         cell->setText({});
         if (c.visible) {
             const int left = px(c.left);
@@ -459,9 +515,9 @@ void frmMain::SetOption()
         cell->setVisible(c.visible);
         m_colourKnown[size_t(i)] = false;
     }
-    QPalette legend = Label37->palette();
+    QPalette legend = untypedSwatch->palette();
     legend.setColor(QPalette::Window, colourOf(o.initcolor));
-    Label37->setPalette(legend);
+    untypedSwatch->setPalette(legend);
 
     applyFonts();
     refresh();
@@ -473,38 +529,38 @@ void frmMain::applyFonts()
     const int pixels = fontPixels(o.textsize);
 
     // A family the system does not know keeps the box's current font.
-    QFont compare = txtCompare->font();
+    QFont compare = compareLine->font();
     if (knownFamily(o.font1))
         compare.setFamily(o.font1);
     compare.setPixelSize(pixels);
-    txtCompare->setFont(compare);
+    compareLine->setFont(compare);
     if (knownFamily(o.font1)) {
-        QFont charFont = txtChar->font();
+        QFont charFont = currentCharBox->font();
         charFont.setFamily(o.font1);
-        txtChar->setFont(charFont);
+        currentCharBox->setFont(charFont);
     }
-    QFont input = txtInput->font();
+    QFont input = inputBox->font();
     if (knownFamily(o.font2))
         input.setFamily(o.font2);
     input.setPixelSize(pixels);
-    txtInput->setFont(input);
+    inputBox->setFont(input);
 
     // The comparison box ends just above the cells; the input box starts below.
     const int cellTop = px(kCellTopTwips);
     const int compareHeight = pixels + 12;
-    txtCompare->setGeometry(kBoxLeft, cellTop - 2 - compareHeight, px(kCompareWidthTwips), compareHeight);
+    compareLine->setGeometry(kBoxLeft, cellTop - 2 - compareHeight, px(kCompareWidthTwips), compareHeight);
     const double pitch = double(o.notegap) / kTwipsPerPixel;
-    txtCompare->setPitch(double(kFirstCellTwips) / kTwipsPerPixel - kBoxLeft, pitch,
-                         double(o.notewidth) / kTwipsPerPixel);
+    compareLine->setPitch(double(kFirstCellTwips) / kTwipsPerPixel - kBoxLeft, pitch,
+                          double(o.notewidth) / kTwipsPerPixel);
     const int inputHeight = std::min(kRowsTop - kInputTop - 6, pixels + 12);
-    txtInput->setGeometry(kBoxLeft, kInputTop, px(kCompareWidthTwips), inputHeight);
+    inputBox->setGeometry(kBoxLeft, kInputTop, px(kCompareWidthTwips), inputHeight);
     // The typed text starts under the first cell.
-    const int frame = txtInput->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, txtInput);
+    const int frame = inputBox->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, inputBox);
     const int textStart = px(kFirstCellTwips) - kBoxLeft;
-    txtInput->setTextMargins(std::max(0, textStart - frame - 2), 0, 0, 0);
+    inputBox->setTextMargins(std::max(0, textStart - frame - 2), 0, 0, 0);
 }
 
-void frmMain::SetStatusBar()
+void frmMain::updateStatusBar()
 {
     m_engine->setStatusBar(m_session.modeText, m_session.currentUser);
     refresh();
@@ -514,7 +570,7 @@ void frmMain::setLanExam(bool on, const QString &admission, const QString &name)
 {
     m_session.lanExamMode = on;
     m_engine->setLanExam(on, admission, name);
-    mnUser->setVisible(!on);
+    userAction->setVisible(!on);
     refresh();
 }
 
@@ -524,7 +580,7 @@ void frmMain::takePaper(const lanmsg::Paper &paper)
     refresh();
 }
 
-void frmMain::RequirePaper()
+void frmMain::requirePaper()
 {
     // A paper is never ranked.
     m_engine->setArticleSource(0);
@@ -532,7 +588,8 @@ void frmMain::RequirePaper()
         emit paperRequested();
         return;
     }
-    m_prompts->message(desktop::Icon::Information, QStringLiteral("信息"), QStringLiteral("此功能只在内网模式下可用。"));
+    m_prompts->message(desktop::Icon::Information, QStringLiteral("信息"),
+                       QStringLiteral("此功能只在内网模式下可用。"));
 }
 
 // ---- commands
@@ -551,7 +608,7 @@ void frmMain::stopCommand()
 
 void frmMain::chooseArticleCommand()
 {
-    if (!mnfileselect->isEnabled())
+    if (!chooseArticleAction->isEnabled())
         return;
     openArticleChooser();
     refresh();
@@ -559,7 +616,7 @@ void frmMain::chooseArticleCommand()
 
 void frmMain::setTimeCommand()
 {
-    if (!mntime->isEnabled())
+    if (!setTimeAction->isEnabled())
         return;
     m_engine->setTime();
     refresh();
@@ -574,7 +631,7 @@ void frmMain::userCommand()
 
 void frmMain::toolbarClick(int index)
 {
-    if (index < 0 || index >= kToolbarCount || !lblToolbar[size_t(index)]->isEnabled())
+    if (index < 0 || index >= kToolbarCount || !toolbarItems[size_t(index)]->isEnabled())
         return;
     switch (index) {
     case 0:
@@ -587,7 +644,7 @@ void frmMain::toolbarClick(int index)
         beginCommand();
         break;
     case 3:
-        if (mnStop->isEnabled())
+        if (stopAction->isEnabled())
             stopCommand();
         break;
     case 4:
@@ -597,7 +654,7 @@ void frmMain::toolbarClick(int index)
         emit recordsRequested();
         break;
     case 6:
-        RequirePaper();
+        requirePaper();
         break;
     case 11:
         close();
@@ -636,57 +693,58 @@ void frmMain::refresh()
     const engine::Display &d = m_engine->display();
     const engine::Controls &c = m_engine->controls();
 
-    mnbegin->setText(d.beginCaption);
-    mnfileselect->setEnabled(c.mnfileselect);
-    mntime->setEnabled(c.mntime);
-    mnStop->setEnabled(c.mnStop);
-    mnUser->setEnabled(c.mnUser && m_session.userMenuEnabled && hooked(&frmMain::userManagementRequested));
-    mnView->setEnabled(hooked(&frmMain::recordsRequested));
-    mnsetting->setEnabled(hooked(&frmMain::settingsRequested));
-    mnhelptheme->setEnabled(hooked(&frmMain::helpRequested));
+    beginAction->setText(d.beginCaption);
+    chooseArticleAction->setEnabled(c.mnfileselect);
+    setTimeAction->setEnabled(c.mntime);
+    stopAction->setEnabled(c.mnStop);
+    userAction->setEnabled(c.mnUser && m_session.userMenuEnabled &&
+                           hooked(&frmMain::userManagementRequested));
+    viewRecordsAction->setEnabled(hooked(&frmMain::recordsRequested));
+    settingsAction->setEnabled(hooked(&frmMain::settingsRequested));
+    helpTopicsAction->setEnabled(hooked(&frmMain::helpRequested));
 
     for (int i = 0; i < engine::kToolbarItems; ++i)
-        lblToolbar[size_t(i)]->setEnabled(c.toolbar[size_t(i)]);
-    lblToolbar[4]->setEnabled(c.toolbar[4] && hooked(&frmMain::settingsRequested));
-    lblToolbar[5]->setEnabled(hooked(&frmMain::recordsRequested));
+        toolbarItems[size_t(i)]->setEnabled(c.toolbar[size_t(i)]);
+    toolbarItems[4]->setEnabled(c.toolbar[4] && hooked(&frmMain::settingsRequested));
+    toolbarItems[5]->setEnabled(hooked(&frmMain::recordsRequested));
     for (int i = 7; i <= 10; ++i)
-        lblToolbar[size_t(i)]->setEnabled(false);
-    lblToolbar[11]->setEnabled(true);
+        toolbarItems[size_t(i)]->setEnabled(false);
+    toolbarItems[11]->setEnabled(true);
 
-    setTextIfChanged(txtMinute, d.txtMinute);
-    setTextIfChanged(txtSecond, d.txtSecond);
-    setTextIfChanged(txtRight, d.txtRight);
-    setTextIfChanged(txtWrong, d.txtWrong);
-    setTextIfChanged(txtRate, d.txtRate);
-    setTextIfChanged(txtSpeed, d.txtSpeed);
-    setTextIfChanged(txtScore, d.txtScore);
-    setTextIfChanged(txtRealTime, d.txtRealTime);
-    setTextIfChanged(txtChar, d.txtChar);
-    setTextIfChanged(txtSum, d.txtSum);
-    imgPause->setVisible(d.pauseVisible);
+    setTextIfChanged(minuteBox, d.txtMinute);
+    setTextIfChanged(secondBox, d.txtSecond);
+    setTextIfChanged(rightCountBox, d.txtRight);
+    setTextIfChanged(wrongCountBox, d.txtWrong);
+    setTextIfChanged(accuracyBox, d.txtRate);
+    setTextIfChanged(speedBox, d.txtSpeed);
+    setTextIfChanged(scoreBox, d.txtScore);
+    setTextIfChanged(elapsedBox, d.txtRealTime);
+    setTextIfChanged(currentCharBox, d.txtChar);
+    setTextIfChanged(charCountBox, d.txtSum);
+    pauseIcon->setVisible(d.pauseVisible);
 
-    txtCompare->setLine(m_engine->txtCompare());
-    txtInput->setReadOnly(c.inputLocked);
-    txtInput->setEnabled(c.inputEnabled);
-    txtInput->showText(m_engine->inputText());
+    compareLine->setLine(m_engine->txtCompare());
+    inputBox->setReadOnly(c.inputLocked);
+    inputBox->setEnabled(c.inputEnabled);
+    inputBox->showText(m_engine->inputText());
 
     for (int i = 0; i < engine::kCellCount; ++i) {
         const quint32 colour = d.cellColour[size_t(i)];
         if (m_colourKnown[size_t(i)] && m_shownColour[size_t(i)] == colour)
             continue;
-        QPalette pal = Label15[size_t(i)]->palette();
+        QPalette pal = markCells[size_t(i)]->palette();
         pal.setColor(QPalette::Window, colourOf(colour));
-        Label15[size_t(i)]->setPalette(pal);
+        markCells[size_t(i)]->setPalette(pal);
         m_shownColour[size_t(i)] = colour;
         m_colourKnown[size_t(i)] = true;
     }
 
     for (int i = 0; i < 5; ++i) {
-        if (StatusBar1[size_t(i)]->text() != d.statusPanel[size_t(i)])
-            StatusBar1[size_t(i)]->setText(d.statusPanel[size_t(i)]);
+        if (statusPanels[size_t(i)]->text() != d.statusPanel[size_t(i)])
+            statusPanels[size_t(i)]->setText(d.statusPanel[size_t(i)]);
     }
 
-    if (d.hintVisible != picWord->isVisible() || d.hintVisible)
+    if (d.hintVisible != hintPanel->isVisible() || d.hintVisible)
         showHintPanel();
     m_refreshing = false;
 }
@@ -695,24 +753,24 @@ void frmMain::showHintPanel()
 {
     const engine::Display &d = m_engine->display();
     if (!d.hintVisible) {
-        picWord->hide();
+        hintPanel->hide();
         return;
     }
-    lblWord->setText(d.lblWord);
-    lblPY->setText(d.lblPY);
-    lblWB->setText(d.lblWB);
+    hintChar->setText(d.lblWord);
+    hintPinyin->setText(d.lblPY);
+    hintWubi->setText(d.lblWB);
     // Measured from the input box's first character, kept inside the window.
     const int left = std::min(px(kFirstCellTwips) + px(d.hintLeftTwips), kCentralWidth - kHintWidth - 4);
-    picWord->move(left, txtInput->geometry().bottom() + 2);
-    picWord->raise();
-    picWord->show();
+    hintPanel->move(left, inputBox->geometry().bottom() + 2);
+    hintPanel->raise();
+    hintPanel->show();
 }
 
 QString frmMain::statusText(int panel) const
 {
     if (panel < 1 || panel > 5)
         return {};
-    return StatusBar1[size_t(panel - 1)]->text();
+    return statusPanels[size_t(panel - 1)]->text();
 }
 
 // ---- engine ports
@@ -729,15 +787,15 @@ QTimer *frmMain::timerFor(engine::Timer timer) const
 {
     switch (timer) {
     case engine::Timer::Clock:
-        return Timer1;
+        return clockTimer;
     case engine::Timer::Substitution:
-        return tmrDel;
+        return substitutionTimer;
     case engine::Timer::Hint:
-        return tmrWord;
+        return hintTimer;
     case engine::Timer::LoadFile:
-        return tmrLoadFile;
+        return loadTimer;
     }
-    return Timer1;
+    return clockTimer;
 }
 
 void frmMain::setTimerEnabled(engine::Timer timer, bool enabled)
@@ -752,7 +810,7 @@ void frmMain::setTimerEnabled(engine::Timer timer, bool enabled)
 void frmMain::focusInput()
 {
     refresh();
-    txtInput->setFocus(Qt::OtherFocusReason);
+    inputBox->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::processEvents()
@@ -799,7 +857,7 @@ std::optional<QString> frmMain::askTime(const QString &initial)
     frmTime dialog(initial, this);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.Text1->text();
+    return dialog.minutesBox->text();
 }
 
 // ---- window events
@@ -843,7 +901,7 @@ void frmMain::showEvent(QShowEvent *event)
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == txtRealTime) {
+        if (watched == elapsedBox) {
             // The last result again, without blocking the window.
             delete m_resultWindow;
             auto *dialog = new frmScore(m_engine->resultView(), this);
@@ -853,8 +911,8 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             m_resultWindow = dialog;
             return true;
         }
-        if (watched == txtSpeed) {
-            txtInput->setFocus(Qt::MouseFocusReason);
+        if (watched == speedBox) {
+            inputBox->setFocus(Qt::MouseFocusReason);
             return true;
         }
     }

@@ -10,12 +10,12 @@
 // windows: their menu items emit the signals below, and stay disabled while
 // nothing is connected to them.
 
-#include "common/version.h"
 #include "client/engine/ports.h"
 #include "client/engine/practiceengine.h"
 #include "client/engine/practiceoptions.h"
 #include "common/clock.h"
 #include "common/prompts.h"
+#include "common/version.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -40,7 +40,6 @@ class DailyLimit;
 class InputMethods;
 struct Session;
 } // namespace shell
-
 
 class frmMain : public QMainWindow, private engine::WindowPort
 {
@@ -68,64 +67,66 @@ class frmMain : public QMainWindow, private engine::WindowPort
     engine::PracticeEngine &engine() { return *m_engine; }
     shell::Session &session() { return m_session; }
 
+    // Menus, controls and timers carry their classic names as object names.
     // ---- menus
-    QMenu *const mnFile;
-    QAction *const mnfileselect;
-    QAction *const mntime;
-    QAction *const mnbegin;
-    QAction *const mnStop;
-    QAction *const mnexit;
-    QMenu *const mnRecord;
-    QAction *const mnView;
-    QAction *const mnuRank;
-    QAction *const mnuRankList;
-    QAction *const mnUser;
-    QAction *const mnsetting;
-    QMenu *const mnHelp;
-    QAction *const mnhelptheme;
-    QAction *const mnuUpdate;
-    QAction *const mnvist;
-    QAction *const mnAbout;
+    QMenu *const fileMenu;
+    QAction *const chooseArticleAction;
+    QAction *const setTimeAction;
+    QAction *const beginAction;
+    QAction *const stopAction;
+    QAction *const exitAction;
+    QMenu *const recordMenu;
+    QAction *const viewRecordsAction;
+    QAction *const submitRankAction;
+    QAction *const rankListAction;
+    QAction *const userAction;
+    QAction *const settingsAction;
+    QMenu *const helpMenu;
+    QAction *const helpTopicsAction;
+    QAction *const checkUpdateAction;
+    QAction *const homePageAction;
+    QAction *const aboutAction;
 
     // ---- controls
-    std::array<ClickLabel *, kToolbarCount> lblToolbar{};
-    QLabel *const Picture3;
-    CompareLine *const txtCompare;
-    std::array<QLabel *, engine::kCellCount> Label15{};
-    InputBox *const txtInput;
-    QLineEdit *const txtChar;
-    QLineEdit *const txtMinute;
-    QLineEdit *const txtSecond;
-    QLineEdit *const txtRight;
-    QLineEdit *const txtWrong;
-    QLineEdit *const txtRate;
-    QLineEdit *const txtSpeed;
-    QLineEdit *const txtScore;
-    QLineEdit *const txtRealTime;
-    QLineEdit *const txtSum;
-    ClickLabel *const imgPause;
-    QLabel *const Label37;
-    std::array<QLabel *, 5> StatusBar1{};
-    QFrame *const picWord;
-    QLabel *const lblWord;
-    QLabel *const lblPY;
-    QLabel *const lblWB;
+    std::array<ClickLabel *, kToolbarCount> toolbarItems{};
+    QLabel *const bannerPicture;
+    CompareLine *const compareLine;
+    std::array<QLabel *, engine::kCellCount> markCells{};
+    InputBox *const inputBox;
+    QLineEdit *const currentCharBox;
+    QLineEdit *const minuteBox;
+    QLineEdit *const secondBox;
+    QLineEdit *const rightCountBox;
+    QLineEdit *const wrongCountBox;
+    QLineEdit *const accuracyBox;
+    QLineEdit *const speedBox;
+    QLineEdit *const scoreBox;
+    QLineEdit *const elapsedBox;
+    QLineEdit *const charCountBox;
+    ClickLabel *const pauseIcon;
+    QLabel *const untypedSwatch;
+    std::array<QLabel *, 5> statusPanels{};
+    QFrame *const hintPanel;
+    QLabel *const hintChar;
+    QLabel *const hintPinyin;
+    QLabel *const hintWubi;
 
-    QTimer *const Timer1;
-    QTimer *const tmrDel;
-    QTimer *const tmrWord;
-    QTimer *const tmrLoadFile;
+    QTimer *const clockTimer;
+    QTimer *const substitutionTimer;
+    QTimer *const hintTimer;
+    QTimer *const loadTimer;
 
     // ---- operations other windows use
-    // options.cfg's [OPTION] into the option state, and the banner picture.
-    void ReadOption();
-    // The option state onto the engine and the controls.
-    void SetOption();
-    // Panels 1, 2, 3 and 5 from the session.
-    void SetStatusBar();
+    // ReadOption: options.cfg's [OPTION] into the option state, and the banner picture.
+    void readOptions();
+    // SetOption: the option state onto the engine and the controls.
+    void applyOptions();
+    // SetStatusBar: panels 1, 2, 3 and 5 from the session. Not setStatusBar,
+    // which would hide QMainWindow's.
+    void updateStatusBar();
     void setLanExam(bool on, const QString &admission = {}, const QString &name = {});
-    // 内网领卷: outside a LAN exam only says so.
-    void RequirePaper();
+    // RequirePaper (内网领卷): outside a LAN exam only says so.
+    void requirePaper();
     // The exam client's paper, taken into the engine.
     void takePaper(const lanmsg::Paper &paper);
     // The exam lock's daily limit for the article chooser.
@@ -141,7 +142,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
     // Shows every engine state on the controls.
     void refresh();
 
-    // The result dialog shown modelessly by a click on txtRealTime.
+    // The result dialog shown modelessly by a click on elapsedBox.
     QWidget *resultWindow() const { return m_resultWindow; }
     QString statusText(int panel) const; // 1..5
 
@@ -179,6 +180,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
 
     void buildMenus();
     void buildControls();
+    void nameControls();
     void placeRows();
     void applyFonts();
     void activateTypingLayout();

@@ -1,6 +1,6 @@
 #pragma once
 // frmName: asks the default user "用户一" for a real name before a result
-// goes to the ranking. The rules are shell::NameDialog's.
+// goes to the ranking. The rules are shell::NameForm's.
 
 #include "client/shell/core/login.h"
 
@@ -22,12 +22,12 @@ class frmName : public QDialog
             QWidget *parent = nullptr);
     ~frmName() override;
 
-    QLabel *const lblNote;
-    QLineEdit *const txtName;
-    QPushButton *const cmdOK;
+    QLabel *const noteLabel;
+    QLineEdit *const nameBox;
+    QPushButton *const okButton;
 
-    void cmdOKClick();
+    void okClicked(); // cmdOK's click
 
   private:
-    shell::NameDialog m_dialog;
+    shell::NameForm m_form;
 };

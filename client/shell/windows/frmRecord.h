@@ -18,11 +18,11 @@ class frmRecord : public QDialog
     frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *parent = nullptr);
     ~frmRecord() override;
 
-    QTableView *const Db;
-    QPushButton *const cmdDelete;
-    QPushButton *const cmdOK;
+    QTableView *const recordGrid;
+    QPushButton *const deleteButton;
+    QPushButton *const okButton;
 
-    void cmdDeleteClick();
+    void deleteClicked(); // cmdDelete's click
 
   private:
     void sizeColumns();

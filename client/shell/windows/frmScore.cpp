@@ -1,5 +1,7 @@
 #include "client/shell/windows/frmScore.h"
 
+#include "client/shell/windows/ControlNames.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,47 +10,54 @@
 #include <QVBoxLayout>
 
 frmScore::frmScore(const engine::ResultView &result, QWidget *parent)
-    : QDialog(parent), lblInfo(new QLabel(result.heading, this)), lblScore(new QLabel(result.score, this)),
-      lblRemark(new QLabel(result.remark, this)), lblRank(new QLabel(result.rankHint, this)),
-      cmdOK(new QPushButton(QStringLiteral("确定"), this))
+    : QDialog(parent), headingLabel(new QLabel(result.heading, this)),
+      scoreLabel(new QLabel(result.score, this)), remarkLabel(new QLabel(result.remark, this)),
+      rankLabel(new QLabel(result.rankHint, this)), okButton(new QPushButton(QStringLiteral("确定"), this))
 {
     setWindowTitle(caption());
+    controlnames::name({
+        {headingLabel, "lblInfo"},
+        {scoreLabel, "lblScore"},
+        {remarkLabel, "lblRemark"},
+        {rankLabel, "lblRank"},
+        {okButton, "cmdOK"},
+    });
     if (parent)
         setWindowIcon(parent->windowIcon());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    QFont big = lblScore->font();
+    QFont big = scoreLabel->font();
     big.setPixelSize(36);
     big.setBold(true);
-    lblScore->setFont(big);
-    lblScore->setStyleSheet(QStringLiteral("color: #c00000;"));
-    lblScore->setAlignment(Qt::AlignCenter);
-    QFont remarkFont = lblRemark->font();
+    scoreLabel->setFont(big);
+    scoreLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    scoreLabel->setAlignment(Qt::AlignCenter);
+    QFont remarkFont = remarkLabel->font();
     remarkFont.setPixelSize(15);
-    lblRemark->setFont(remarkFont);
-    lblRemark->setAlignment(Qt::AlignCenter);
-    lblRank->setAlignment(Qt::AlignCenter);
-    lblRank->setWordWrap(true);
-    lblRank->setVisible(!result.rankHint.isEmpty());
+    remarkLabel->setFont(remarkFont);
+    remarkLabel->setAlignment(Qt::AlignCenter);
+    rankLabel->setAlignment(Qt::AlignCenter);
+    rankLabel->setWordWrap(true);
+    rankLabel->setVisible(!result.rankHint.isEmpty());
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    cmdOK->setMinimumWidth(88);
-    cmdOK->setDefault(true);
-    buttons->addWidget(cmdOK);
+    okButton->setMinimumWidth(88);
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
     buttons->addStretch();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 18, 24, 14);
     layout->setSpacing(10);
-    layout->addWidget(lblInfo);
-    layout->addWidget(lblScore);
-    layout->addWidget(lblRemark);
-    layout->addWidget(lblRank);
+    layout->addWidget(headingLabel);
+    layout->addWidget(scoreLabel);
+    layout->addWidget(remarkLabel);
+    layout->addWidget(rankLabel);
     layout->addLayout(buttons);
     setMinimumWidth(340);
 
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void frmScore::centreOnScreen()

@@ -17,11 +17,11 @@ class frmScore : public QDialog
 
     static QString caption() { return QStringLiteral("成绩"); }
 
-    QLabel *const lblInfo;
-    QLabel *const lblScore;
-    QLabel *const lblRemark;
-    QLabel *const lblRank;
-    QPushButton *const cmdOK;
+    QLabel *const headingLabel;
+    QLabel *const scoreLabel;
+    QLabel *const remarkLabel;
+    QLabel *const rankLabel;
+    QPushButton *const okButton;
 
     // Centred on the screen the dialog will show on.
     void centreOnScreen();

@@ -1,6 +1,7 @@
 #include "client/shell/windows/frmSettings.h"
 
 #include "client/engine/codehint.h"
+#include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
 
 #include <QButtonGroup>
@@ -19,7 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using shell::SettingsDialog;
+using shell::SettingsForm;
 using twips::px;
 
 namespace
@@ -71,7 +72,7 @@ void setOption(QButtonGroup *group, int id)
     group->setExclusive(true);
 }
 
-const char16_t *const kSwatchCaptions[SettingsDialog::kSwatchCount] = {
+const char16_t *const kSwatchCaptions[SettingsForm::kSwatchCount] = {
     u"背景色", u"前景色", u"初始色", u"正确色", u"错误色", u"背景色", u"前景色"};
 
 } // namespace
@@ -127,88 +128,89 @@ shell::SettingsPorts frmSettings::ports(frmSettings *self, shell::OptionsTargetP
 
 frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent,
                          shell::ColourDialogPort *colours, shell::FontPort *fonts)
-    : QDialog(parent), TabStrip1(new QTabWidget(this)),
-      chkFileStart(new QCheckBox(QStringLiteral("随机选择起始点(&R)"))),
-      chkSpace(new QCheckBox(QStringLiteral("禁用半角空格(&I)"))),
-      chkBackSpace(new QCheckBox(QStringLiteral("禁用BackSpace键(&B)"))), lblInfo(new QLabel),
-      lblChar1(new QLabel(QStringLiteral("青禾打字通"))), lblChar2(new QLabel(QStringLiteral("青禾打字通"))),
-      lblInitSample(new QLabel), lblRightSample(new QLabel), lblWrongSample(new QLabel),
-      cmbFont1(textList(this)), cmbFont2(textList(this)), cmbSize(new QComboBox), cmbMusic(textList(this)),
-      cmdPlay(new QPushButton(QStringLiteral("试听"))), cmdStop(new QPushButton(QStringLiteral("停止"))),
-      cmbRight(textList(this)), cmbWrong(textList(this)),
-      cmdPlayRight(new QPushButton(QStringLiteral("试听"))),
-      cmdPlayWrong(new QPushButton(QStringLiteral("试听"))),
-      chkCheckCode(new QCheckBox(QStringLiteral("打开反查功能(&T)"))), txtFind(new QLineEdit),
-      cmdFind(new QPushButton(QStringLiteral("查询(&C)"))), lblFindChar(new QLabel), lblFindPY(new QLabel),
-      lblFindWB(new QLabel), cmdDefault(new QPushButton(QStringLiteral("恢复默认(&D)"), this)),
-      cmdOK(new QPushButton(QStringLiteral("确定"), this)),
-      m_prompts(prompts),
-      m_dialog(ports(this, target, colours, fonts))
+    : QDialog(parent), tabs(new QTabWidget(this)),
+      randomStartCheck(new QCheckBox(QStringLiteral("随机选择起始点(&R)"))),
+      noSpaceCheck(new QCheckBox(QStringLiteral("禁用半角空格(&I)"))),
+      noBackspaceCheck(new QCheckBox(QStringLiteral("禁用BackSpace键(&B)"))), helpLabel(new QLabel),
+      compareSample(new QLabel(QStringLiteral("青禾打字通"))),
+      inputSample(new QLabel(QStringLiteral("青禾打字通"))), initCellSample(new QLabel),
+      rightCellSample(new QLabel), wrongCellSample(new QLabel), compareFontCombo(textList(this)),
+      inputFontCombo(textList(this)), sizeCombo(new QComboBox), musicCombo(textList(this)),
+      playMusicButton(new QPushButton(QStringLiteral("试听"))),
+      stopMusicButton(new QPushButton(QStringLiteral("停止"))), rightSoundCombo(textList(this)),
+      wrongSoundCombo(textList(this)), playRightButton(new QPushButton(QStringLiteral("试听"))),
+      playWrongButton(new QPushButton(QStringLiteral("试听"))),
+      codeLookupCheck(new QCheckBox(QStringLiteral("打开反查功能(&T)"))), findBox(new QLineEdit),
+      findButton(new QPushButton(QStringLiteral("查询(&C)"))), foundChar(new QLabel), foundPinyin(new QLabel),
+      foundWubi(new QLabel), defaultsButton(new QPushButton(QStringLiteral("恢复默认(&D)"), this)),
+      okButton(new QPushButton(QStringLiteral("确定"), this)), m_prompts(prompts),
+      m_form(ports(this, target, colours, fonts))
 {
-    setWindowTitle(SettingsDialog::caption());
+    setWindowTitle(SettingsForm::caption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (parent)
         setWindowIcon(parent->windowIcon());
 
-    TabStrip1->addTab(buildOptionsPage(), QStringLiteral(" 选项 "));
-    TabStrip1->addTab(buildColourPage(), QStringLiteral(" 颜色 "));
-    TabStrip1->addTab(buildFontPage(), QStringLiteral(" 字体 "));
-    TabStrip1->addTab(buildSoundPage(), QStringLiteral(" 声音 "));
-    TabStrip1->addTab(buildFindPage(), QStringLiteral(" 反查 "));
+    tabs->addTab(buildOptionsPage(), QStringLiteral(" 选项 "));
+    tabs->addTab(buildColourPage(), QStringLiteral(" 颜色 "));
+    tabs->addTab(buildFontPage(), QStringLiteral(" 字体 "));
+    tabs->addTab(buildSoundPage(), QStringLiteral(" 声音 "));
+    tabs->addTab(buildFindPage(), QStringLiteral(" 反查 "));
+    nameControls();
 
     // Enter belongs to the boxes (the look-up box looks up); only a click confirms.
-    cmdDefault->setAutoDefault(false);
-    cmdOK->setAutoDefault(false);
+    defaultsButton->setAutoDefault(false);
+    okButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdDefault);
-    buttons->addWidget(cmdOK);
+    buttons->addWidget(defaultsButton);
+    buttons->addWidget(okButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(TabStrip1, 1);
+    layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
 
-    m_dialog.load();
+    m_form.load();
     showState();
     setFixedSize(sizeHint().expandedTo(QSize(px(kWidthTwips), px(kHeightTwips))));
 
-    connect(TabStrip1, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_syncing)
             return;
-        if (m_dialog.selectTab(index))
-            txtFind->setFocus();
+        if (m_form.selectTab(index))
+            findBox->setFocus();
     });
-    connect(cmdDefault, &QPushButton::clicked, this, &frmSettings::cmdDefaultClick);
-    connect(cmdOK, &QPushButton::clicked, this, &frmSettings::cmdOKClick);
+    connect(defaultsButton, &QPushButton::clicked, this, &frmSettings::defaultsClicked);
+    connect(okButton, &QPushButton::clicked, this, &frmSettings::okClicked);
 }
 
 frmSettings::~frmSettings()
 {
     if (!m_closed)
-        m_dialog.close();
+        m_form.close();
 }
 
 QWidget *frmSettings::buildOptionsPage()
 {
     auto *page = new QWidget;
-    const std::array<QCheckBox *, 3> checks{chkFileStart, chkSpace, chkBackSpace};
-    const std::array<SettingsDialog::Check, 3> ids{SettingsDialog::FileStart, SettingsDialog::Space,
-                                                   SettingsDialog::BackSpace};
+    const std::array<QCheckBox *, 3> checks{randomStartCheck, noSpaceCheck, noBackspaceCheck};
+    const std::array<SettingsForm::Check, 3> ids{SettingsForm::FileStart, SettingsForm::Space,
+                                                 SettingsForm::BackSpace};
     auto *layout = new QVBoxLayout(page);
     for (size_t i = 0; i < checks.size(); ++i) {
         checks[i]->installEventFilter(this);
         layout->addWidget(checks[i]);
-        const SettingsDialog::Check id = ids[i];
+        const SettingsForm::Check id = ids[i];
         connect(checks[i], &QCheckBox::toggled, this, [this, id](bool on) {
             if (!m_syncing)
-                m_dialog.setChecked(id, on);
+                m_form.setChecked(id, on);
         });
     }
     auto *frame = new QGroupBox(QStringLiteral("提示"), page);
     auto *frameLayout = new QVBoxLayout(frame);
-    lblInfo->setWordWrap(true);
-    lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    frameLayout->addWidget(lblInfo);
+    helpLabel->setWordWrap(true);
+    helpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    frameLayout->addWidget(helpLabel);
     layout->addWidget(frame, 1);
     return page;
 }
@@ -218,17 +220,17 @@ QWidget *frmSettings::buildColourPage()
     auto *page = new QWidget;
     auto swatchCell = [this](QGridLayout *grid, int swatch, int row, int column) {
         auto *caption = new QLabel(QString::fromUtf16(kSwatchCaptions[swatch]));
-        lblSwatch[size_t(swatch)] = new QLabel;
-        lblSwatch[size_t(swatch)]->setFixedSize(36, 18);
-        cmdSwatch[size_t(swatch)] = new QPushButton(QStringLiteral("..."));
-        cmdSwatch[size_t(swatch)]->setFixedWidth(30);
-        cmdSwatch[size_t(swatch)]->setAutoDefault(false);
+        swatches[size_t(swatch)] = new QLabel;
+        swatches[size_t(swatch)]->setFixedSize(36, 18);
+        swatchButtons[size_t(swatch)] = new QPushButton(QStringLiteral("..."));
+        swatchButtons[size_t(swatch)]->setFixedWidth(30);
+        swatchButtons[size_t(swatch)]->setAutoDefault(false);
         grid->addWidget(caption, row, column);
-        grid->addWidget(lblSwatch[size_t(swatch)], row, column + 1);
-        grid->addWidget(cmdSwatch[size_t(swatch)], row, column + 2);
-        const auto s = SettingsDialog::Swatch(swatch);
-        connect(cmdSwatch[size_t(swatch)], &QPushButton::clicked, this, [this, s] {
-            m_dialog.pickColour(s);
+        grid->addWidget(swatches[size_t(swatch)], row, column + 1);
+        grid->addWidget(swatchButtons[size_t(swatch)], row, column + 2);
+        const auto s = SettingsForm::Swatch(swatch);
+        connect(swatchButtons[size_t(swatch)], &QPushButton::clicked, this, [this, s] {
+            m_form.pickColour(s);
             showState();
         });
     };
@@ -236,33 +238,33 @@ QWidget *frmSettings::buildColourPage()
     auto *compare = new QGroupBox(QStringLiteral("对照框"));
     auto *compareGrid = new QGridLayout(compare);
     compareGrid->setHorizontalSpacing(6);
-    swatchCell(compareGrid, SettingsDialog::BackColor, 0, 0);
-    swatchCell(compareGrid, SettingsDialog::ForeColor, 0, 4);
-    swatchCell(compareGrid, SettingsDialog::InitColor, 1, 0);
-    swatchCell(compareGrid, SettingsDialog::RightColor, 1, 4);
-    swatchCell(compareGrid, SettingsDialog::WrongColor, 2, 0);
+    swatchCell(compareGrid, SettingsForm::BackColor, 0, 0);
+    swatchCell(compareGrid, SettingsForm::ForeColor, 0, 4);
+    swatchCell(compareGrid, SettingsForm::InitColor, 1, 0);
+    swatchCell(compareGrid, SettingsForm::RightColor, 1, 4);
+    swatchCell(compareGrid, SettingsForm::WrongColor, 2, 0);
     compareGrid->setColumnMinimumWidth(3, 16);
 
     auto *input = new QGroupBox(QStringLiteral("输入框"));
     auto *inputGrid = new QGridLayout(input);
     inputGrid->setHorizontalSpacing(6);
-    swatchCell(inputGrid, SettingsDialog::InputForeColor, 0, 0);
-    swatchCell(inputGrid, SettingsDialog::InputBackColor, 1, 0);
+    swatchCell(inputGrid, SettingsForm::InputForeColor, 0, 0);
+    swatchCell(inputGrid, SettingsForm::InputBackColor, 1, 0);
 
     auto *groups = new QHBoxLayout;
     groups->addWidget(compare, 3);
     groups->addWidget(input, 1);
 
-    for (QLabel *sample : {lblChar1, lblChar2}) {
+    for (QLabel *sample : {compareSample, inputSample}) {
         sample->setAlignment(Qt::AlignCenter);
         sample->setMinimumHeight(40);
         sample->setMinimumWidth(120);
     }
-    lblChar2->setStyleSheet(QStringLiteral("background-color: white; border: 1px solid #808080;"));
+    inputSample->setStyleSheet(QStringLiteral("background-color: white; border: 1px solid #808080;"));
     auto *cells = new QHBoxLayout;
     cells->setSpacing(4);
     const std::array<std::pair<QLabel *, const char16_t *>, 3> marks{
-        {{lblInitSample, u"初始"}, {lblRightSample, u"正确"}, {lblWrongSample, u"错误"}}};
+        {{initCellSample, u"初始"}, {rightCellSample, u"正确"}, {wrongCellSample, u"错误"}}};
     for (const auto &[cell, text] : marks) {
         cell->setFixedSize(40, 22);
         cell->setAlignment(Qt::AlignCenter);
@@ -270,9 +272,9 @@ QWidget *frmSettings::buildColourPage()
         cells->addWidget(cell);
     }
     auto *samples = new QHBoxLayout;
-    samples->addWidget(lblChar1, 1);
+    samples->addWidget(compareSample, 1);
     samples->addLayout(cells);
-    samples->addWidget(lblChar2, 1);
+    samples->addWidget(inputSample, 1);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(groups);
@@ -284,16 +286,16 @@ QWidget *frmSettings::buildColourPage()
 QWidget *frmSettings::buildFontPage()
 {
     auto *page = new QWidget;
-    cmbSize->addItems(SettingsDialog::sizeList());
+    sizeCombo->addItems(SettingsForm::sizeList());
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     grid->addWidget(new QLabel(QStringLiteral("对照字体")), 0, 0);
-    grid->addWidget(cmbFont1, 0, 1);
+    grid->addWidget(compareFontCombo, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("输入字体")), 1, 0);
-    grid->addWidget(cmbFont2, 1, 1);
+    grid->addWidget(inputFontCombo, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("大小")), 2, 0);
-    grid->addWidget(cmbSize, 2, 1);
+    grid->addWidget(sizeCombo, 2, 1);
     grid->setColumnStretch(1, 1);
     auto *note = new QLabel(QStringLiteral("字体的样子显示在“颜色”页的样例中。"));
     note->setStyleSheet(QStringLiteral("color: #555;"));
@@ -302,16 +304,16 @@ QWidget *frmSettings::buildFontPage()
     layout->addWidget(note);
     layout->addStretch();
 
-    connect(cmbFont1, &QComboBox::textActivated, this, [this](const QString &family) {
-        m_dialog.chooseFont1(family);
+    connect(compareFontCombo, &QComboBox::textActivated, this, [this](const QString &family) {
+        m_form.chooseFont1(family);
         showState();
     });
-    connect(cmbFont2, &QComboBox::textActivated, this, [this](const QString &family) {
-        m_dialog.chooseFont2(family);
+    connect(inputFontCombo, &QComboBox::textActivated, this, [this](const QString &family) {
+        m_form.chooseFont2(family);
         showState();
     });
-    connect(cmbSize, &QComboBox::textActivated, this,
-            [this](const QString &text) { m_dialog.setSizeText(text); });
+    connect(sizeCombo, &QComboBox::textActivated, this,
+            [this](const QString &text) { m_form.setSizeText(text); });
     return page;
 }
 
@@ -319,52 +321,52 @@ QWidget *frmSettings::buildSoundPage()
 {
     auto *page = new QWidget;
     const QString later = QStringLiteral("试听功能随声音功能一起提供");
-    for (QPushButton *b : {cmdPlay, cmdStop, cmdPlayRight, cmdPlayWrong}) {
+    for (QPushButton *b : {playMusicButton, stopMusicButton, playRightButton, playWrongButton}) {
         b->setEnabled(false);
         b->setToolTip(later);
         b->setAutoDefault(false);
     }
-    for (QComboBox *box : {cmbMusic, cmbRight, cmbWrong})
+    for (QComboBox *box : {musicCombo, rightSoundCombo, wrongSoundCombo})
         box->lineEdit()->setReadOnly(true);
 
     auto *music = new QGroupBox(QStringLiteral("背景音乐"));
     m_musicGroup = new QButtonGroup(this);
     const std::array<const char16_t *, 3> musicTexts{u"不要背景音乐", u"随机背景音乐", u"选择背景音乐"};
-    auto *musicOptions = new QHBoxLayout;
+    auto *musicOptionRow = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        optMusic[size_t(i)] = new QRadioButton(QString::fromUtf16(musicTexts[size_t(i)]));
-        m_musicGroup->addButton(optMusic[size_t(i)], i);
-        musicOptions->addWidget(optMusic[size_t(i)]);
+        musicOptions[size_t(i)] = new QRadioButton(QString::fromUtf16(musicTexts[size_t(i)]));
+        m_musicGroup->addButton(musicOptions[size_t(i)], i);
+        musicOptionRow->addWidget(musicOptions[size_t(i)]);
     }
-    musicOptions->addStretch();
+    musicOptionRow->addStretch();
     auto *musicRow = new QHBoxLayout;
-    musicRow->addWidget(cmbMusic, 1);
-    musicRow->addWidget(cmdPlay);
-    musicRow->addWidget(cmdStop);
+    musicRow->addWidget(musicCombo, 1);
+    musicRow->addWidget(playMusicButton);
+    musicRow->addWidget(stopMusicButton);
     auto *musicLayout = new QVBoxLayout(music);
-    musicLayout->addLayout(musicOptions);
+    musicLayout->addLayout(musicOptionRow);
     musicLayout->addLayout(musicRow);
 
     auto *sound = new QGroupBox(QStringLiteral("击键音效"));
     m_soundGroup = new QButtonGroup(this);
     const std::array<const char16_t *, 2> soundTexts{u"不要击键音效", u"选择击键音效"};
-    auto *soundOptions = new QHBoxLayout;
+    auto *soundOptionRow = new QHBoxLayout;
     for (int i = 0; i < 2; ++i) {
-        optSound[size_t(i)] = new QRadioButton(QString::fromUtf16(soundTexts[size_t(i)]));
-        m_soundGroup->addButton(optSound[size_t(i)], i);
-        soundOptions->addWidget(optSound[size_t(i)]);
+        soundOptions[size_t(i)] = new QRadioButton(QString::fromUtf16(soundTexts[size_t(i)]));
+        m_soundGroup->addButton(soundOptions[size_t(i)], i);
+        soundOptionRow->addWidget(soundOptions[size_t(i)]);
     }
-    soundOptions->addStretch();
+    soundOptionRow->addStretch();
     auto *soundGrid = new QGridLayout;
     soundGrid->addWidget(new QLabel(QStringLiteral("正确音")), 0, 0);
-    soundGrid->addWidget(cmbRight, 0, 1);
-    soundGrid->addWidget(cmdPlayRight, 0, 2);
+    soundGrid->addWidget(rightSoundCombo, 0, 1);
+    soundGrid->addWidget(playRightButton, 0, 2);
     soundGrid->addWidget(new QLabel(QStringLiteral("错误音")), 1, 0);
-    soundGrid->addWidget(cmbWrong, 1, 1);
-    soundGrid->addWidget(cmdPlayWrong, 1, 2);
+    soundGrid->addWidget(wrongSoundCombo, 1, 1);
+    soundGrid->addWidget(playWrongButton, 1, 2);
     soundGrid->setColumnStretch(1, 1);
     auto *soundLayout = new QVBoxLayout(sound);
-    soundLayout->addLayout(soundOptions);
+    soundLayout->addLayout(soundOptionRow);
     soundLayout->addLayout(soundGrid);
 
     auto *layout = new QVBoxLayout(page);
@@ -372,14 +374,14 @@ QWidget *frmSettings::buildSoundPage()
     layout->addWidget(sound);
     layout->addStretch();
 
-    connect(m_musicGroup, &QButtonGroup::idClicked, this, [this](int id) { m_dialog.setMusicOption(id); });
-    connect(m_soundGroup, &QButtonGroup::idClicked, this, [this](int id) { m_dialog.setSoundOption(id); });
-    connect(cmbMusic, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_dialog.setMusicText(t); });
-    connect(cmbRight, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_dialog.setRightText(t); });
-    connect(cmbWrong, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_dialog.setWrongText(t); });
+    connect(m_musicGroup, &QButtonGroup::idClicked, this, [this](int id) { m_form.setMusicOption(id); });
+    connect(m_soundGroup, &QButtonGroup::idClicked, this, [this](int id) { m_form.setSoundOption(id); });
+    connect(musicCombo, &QComboBox::textActivated, this,
+            [this](const QString &t) { m_form.setMusicText(t); });
+    connect(rightSoundCombo, &QComboBox::textActivated, this,
+            [this](const QString &t) { m_form.setRightText(t); });
+    connect(wrongSoundCombo, &QComboBox::textActivated, this,
+            [this](const QString &t) { m_form.setWrongText(t); });
     return page;
 }
 
@@ -388,63 +390,101 @@ QWidget *frmSettings::buildFindPage()
     auto *page = new QWidget;
     auto *note = new QLabel(QStringLiteral("在测试过程中,按F12键可以反查当前字的拼音码和五笔码"));
     note->setWordWrap(true);
-    cmdFind->setAutoDefault(false);
+    findButton->setAutoDefault(false);
     auto *findRow = new QHBoxLayout;
-    findRow->addWidget(txtFind, 1);
-    findRow->addWidget(cmdFind);
+    findRow->addWidget(findBox, 1);
+    findRow->addWidget(findButton);
 
-    lblFindChar->setMinimumSize(44, 44);
-    lblFindChar->setAlignment(Qt::AlignCenter);
-    QFont big = lblFindChar->font();
+    foundChar->setMinimumSize(44, 44);
+    foundChar->setAlignment(Qt::AlignCenter);
+    QFont big = foundChar->font();
     big.setPointSizeF(big.pointSizeF() * 2);
-    lblFindChar->setFont(big);
-    lblFindChar->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    foundChar->setFont(big);
+    foundChar->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *codes = new QGridLayout;
     codes->addWidget(new QLabel(QStringLiteral("拼音")), 0, 0);
-    codes->addWidget(lblFindPY, 0, 1);
+    codes->addWidget(foundPinyin, 0, 1);
     codes->addWidget(new QLabel(QStringLiteral("五笔")), 1, 0);
-    codes->addWidget(lblFindWB, 1, 1);
+    codes->addWidget(foundWubi, 1, 1);
     codes->setColumnStretch(1, 1);
     auto *result = new QHBoxLayout;
-    result->addWidget(lblFindChar);
+    result->addWidget(foundChar);
     result->addSpacing(10);
     result->addLayout(codes, 1);
 
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(chkCheckCode);
+    layout->addWidget(codeLookupCheck);
     layout->addWidget(note);
     layout->addLayout(findRow);
     layout->addLayout(result);
     layout->addStretch();
 
-    connect(chkCheckCode, &QCheckBox::toggled, this, [this](bool on) {
+    connect(codeLookupCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_syncing)
-            m_dialog.setChecked(SettingsDialog::CheckCode, on);
+            m_form.setChecked(SettingsForm::CheckCode, on);
     });
-    connect(cmdFind, &QPushButton::clicked, this, &frmSettings::cmdFindClick);
-    connect(txtFind, &QLineEdit::returnPressed, this, &frmSettings::cmdFindClick);
+    connect(findButton, &QPushButton::clicked, this, &frmSettings::findClicked);
+    connect(findBox, &QLineEdit::returnPressed, this, &frmSettings::findClicked);
     return page;
+}
+
+void frmSettings::nameControls()
+{
+    controlnames::name({
+        {tabs, "TabStrip1"},
+        {randomStartCheck, "chkFileStart"},
+        {noSpaceCheck, "chkSpace"},
+        {noBackspaceCheck, "chkBackSpace"},
+        {helpLabel, "lblInfo"},
+        {compareSample, "lblChar1"},
+        {inputSample, "lblChar2"},
+        {initCellSample, "lblInitSample"},
+        {rightCellSample, "lblRightSample"},
+        {wrongCellSample, "lblWrongSample"},
+        {compareFontCombo, "cmbFont1"},
+        {inputFontCombo, "cmbFont2"},
+        {sizeCombo, "cmbSize"},
+        {musicCombo, "cmbMusic"},
+        {playMusicButton, "cmdPlay"},
+        {stopMusicButton, "cmdStop"},
+        {rightSoundCombo, "cmbRight"},
+        {wrongSoundCombo, "cmbWrong"},
+        {playRightButton, "cmdPlayRight"},
+        {playWrongButton, "cmdPlayWrong"},
+        {codeLookupCheck, "chkCheckCode"},
+        {findBox, "txtFind"},
+        {findButton, "cmdFind"},
+        {foundChar, "lblFindChar"},
+        {foundPinyin, "lblFindPY"},
+        {foundWubi, "lblFindWB"},
+        {defaultsButton, "cmdDefault"},
+        {okButton, "cmdOK"},
+    });
+    controlnames::nameArray(swatches, "lblSwatch");
+    controlnames::nameArray(swatchButtons, "cmdSwatch");
+    controlnames::nameArray(musicOptions, "optMusic");
+    controlnames::nameArray(soundOptions, "optSound");
 }
 
 void frmSettings::showState()
 {
     m_syncing = true;
-    TabStrip1->setCurrentIndex(m_dialog.tab());
-    lblInfo->setText(m_dialog.help());
-    chkFileStart->setChecked(m_dialog.checked(SettingsDialog::FileStart));
-    chkSpace->setChecked(m_dialog.checked(SettingsDialog::Space));
-    chkBackSpace->setChecked(m_dialog.checked(SettingsDialog::BackSpace));
-    chkCheckCode->setChecked(m_dialog.checked(SettingsDialog::CheckCode));
+    tabs->setCurrentIndex(m_form.tab());
+    helpLabel->setText(m_form.help());
+    randomStartCheck->setChecked(m_form.checked(SettingsForm::FileStart));
+    noSpaceCheck->setChecked(m_form.checked(SettingsForm::Space));
+    noBackspaceCheck->setChecked(m_form.checked(SettingsForm::BackSpace));
+    codeLookupCheck->setChecked(m_form.checked(SettingsForm::CheckCode));
 
-    for (int s = 0; s < SettingsDialog::kSwatchCount; ++s)
-        paint(lblSwatch[size_t(s)], m_dialog.swatch(SettingsDialog::Swatch(s)));
-    const SettingsDialog::Sample &char1 = m_dialog.char1();
-    paint(lblChar1, char1.back, char1.fore);
-    paint(lblInitSample, m_dialog.initSample());
-    paint(lblRightSample, m_dialog.rightSample());
-    paint(lblWrongSample, m_dialog.wrongSample());
+    for (int s = 0; s < SettingsForm::kSwatchCount; ++s)
+        paint(swatches[size_t(s)], m_form.swatch(SettingsForm::Swatch(s)));
+    const SettingsForm::Sample &char1 = m_form.char1();
+    paint(compareSample, char1.back, char1.fore);
+    paint(initCellSample, m_form.initSample());
+    paint(rightCellSample, m_form.rightSample());
+    paint(wrongCellSample, m_form.wrongSample());
     for (auto [label, family] :
-         {std::pair{lblChar1, char1.font}, std::pair{lblChar2, m_dialog.char2().font}}) {
+         {std::pair{compareSample, char1.font}, std::pair{inputSample, m_form.char2().font}}) {
         QFont f = font();
         f.setPointSize(14);
         if (!family.isEmpty())
@@ -452,57 +492,60 @@ void frmSettings::showState()
         label->setFont(f);
     }
 
-    setEntries(cmbFont1, m_dialog.fontList(), m_dialog.font1Text());
-    setEntries(cmbFont2, m_dialog.fontList(), m_dialog.font2Text());
-    cmbSize->setCurrentIndex(int(SettingsDialog::sizeList().indexOf(m_dialog.sizeText())));
+    setEntries(compareFontCombo, m_form.fontList(), m_form.font1Text());
+    setEntries(inputFontCombo, m_form.fontList(), m_form.font2Text());
+    sizeCombo->setCurrentIndex(int(SettingsForm::sizeList().indexOf(m_form.sizeText())));
 
-    setOption(m_musicGroup, m_dialog.musicOption());
-    setOption(m_soundGroup, m_dialog.soundOption());
-    setEntries(cmbMusic, m_dialog.musicFiles(), m_dialog.musicText());
-    setEntries(cmbRight, m_dialog.rightFiles(), m_dialog.rightText());
-    setEntries(cmbWrong, m_dialog.wrongFiles(), m_dialog.wrongText());
+    setOption(m_musicGroup, m_form.musicOption());
+    setOption(m_soundGroup, m_form.soundOption());
+    setEntries(musicCombo, m_form.musicFiles(), m_form.musicText());
+    setEntries(rightSoundCombo, m_form.rightFiles(), m_form.rightText());
+    setEntries(wrongSoundCombo, m_form.wrongFiles(), m_form.wrongText());
 
-    lblFindChar->setText(m_dialog.findChar());
-    lblFindPY->setText(m_dialog.findPinyin());
-    lblFindWB->setText(m_dialog.findWubi());
+    foundChar->setText(m_form.findChar());
+    foundPinyin->setText(m_form.findPinyin());
+    foundWubi->setText(m_form.findWubi());
     m_syncing = false;
 }
 
 bool frmSettings::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter) {
-        const std::array<std::pair<QObject *, SettingsDialog::Check>, 3> checks{
-            {{chkFileStart, SettingsDialog::FileStart},
-             {chkSpace, SettingsDialog::Space},
-             {chkBackSpace, SettingsDialog::BackSpace}}};
+        const std::array<std::pair<QObject *, SettingsForm::Check>, 3> checks{
+            {{randomStartCheck, SettingsForm::FileStart},
+             {noSpaceCheck, SettingsForm::Space},
+             {noBackspaceCheck, SettingsForm::BackSpace}}};
         for (const auto &[box, check] : checks) {
             if (watched == box) {
-                m_dialog.hover(check);
-                lblInfo->setText(m_dialog.help());
+                m_form.hover(check);
+                helpLabel->setText(m_form.help());
             }
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void frmSettings::cmdFindClick()
+// cmdFind's click
+void frmSettings::findClicked()
 {
-    if (!m_dialog.find(txtFind->text()))
+    if (!m_form.find(findBox->text()))
         return;
     showState();
-    txtFind->selectAll();
-    txtFind->setFocus();
+    findBox->selectAll();
+    findBox->setFocus();
 }
 
-void frmSettings::cmdDefaultClick()
+// cmdDefault's click
+void frmSettings::defaultsClicked()
 {
-    m_dialog.restoreDefaults();
+    m_form.restoreDefaults();
     showState();
 }
 
-void frmSettings::cmdOKClick()
+// cmdOK's click
+void frmSettings::okClicked()
 {
-    m_dialog.confirm();
+    m_form.confirm();
     accept();
 }
 
@@ -510,7 +553,7 @@ void frmSettings::done(int result)
 {
     if (!m_closed) {
         m_closed = true;
-        m_dialog.close();
+        m_form.close();
     }
     QDialog::done(result);
 }

@@ -1,10 +1,10 @@
 #pragma once
-// frmSettings (caption "青禾打字通设置"): five pages over shell::SettingsDialog,
+// frmSettings (caption "青禾打字通设置"): five pages over shell::SettingsForm,
 // which holds every value, rule and the keys "确定" writes. The desktop's
 // colour dialog, font list and code lists are reached through the adapters
 // below; the sound page's preview buttons wait for the sound players.
 
-#include "client/shell/core/settingsdialog.h"
+#include "client/shell/core/settingsform.h"
 
 #include <QDialog>
 
@@ -48,7 +48,7 @@ class CodeListLookup : public shell::CodeLookupPort
     std::optional<QString> wubi(QChar ch) override;
 };
 
-// The main window's ReadOption and SetOption as a function.
+// The main window's readOptions and applyOptions as a function.
 class ReapplyOptions : public shell::OptionsTargetPort
 {
   public:
@@ -70,56 +70,56 @@ class frmSettings : public QDialog
     static constexpr int kWidthTwips = 7185;
     static constexpr int kHeightTwips = 4320;
 
-    // target: runs ReadOption and SetOption after "确定" has written the file.
+    // target: runs readOptions and applyOptions after "确定" has written the file.
     // colours, fonts: the desktop's when null (tests pass fakes).
     frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent = nullptr,
                 shell::ColourDialogPort *colours = nullptr, shell::FontPort *fonts = nullptr);
     ~frmSettings() override;
 
-    QTabWidget *const TabStrip1;
+    QTabWidget *const tabs;
     // " 选项 "
-    QCheckBox *const chkFileStart;
-    QCheckBox *const chkSpace;
-    QCheckBox *const chkBackSpace;
-    QLabel *const lblInfo;
-    // " 颜色 ": swatches and their "..." buttons in SettingsDialog::Swatch order
-    std::array<QLabel *, shell::SettingsDialog::kSwatchCount> lblSwatch{};
-    std::array<QPushButton *, shell::SettingsDialog::kSwatchCount> cmdSwatch{};
-    QLabel *const lblChar1;
-    QLabel *const lblChar2;
-    QLabel *const lblInitSample;
-    QLabel *const lblRightSample;
-    QLabel *const lblWrongSample;
+    QCheckBox *const randomStartCheck;
+    QCheckBox *const noSpaceCheck;
+    QCheckBox *const noBackspaceCheck;
+    QLabel *const helpLabel;
+    // " 颜色 ": swatches and their "..." buttons in SettingsForm::Swatch order
+    std::array<QLabel *, shell::SettingsForm::kSwatchCount> swatches{};
+    std::array<QPushButton *, shell::SettingsForm::kSwatchCount> swatchButtons{};
+    QLabel *const compareSample;
+    QLabel *const inputSample;
+    QLabel *const initCellSample;
+    QLabel *const rightCellSample;
+    QLabel *const wrongCellSample;
     // " 字体 "
-    QComboBox *const cmbFont1;
-    QComboBox *const cmbFont2;
-    QComboBox *const cmbSize;
+    QComboBox *const compareFontCombo;
+    QComboBox *const inputFontCombo;
+    QComboBox *const sizeCombo;
     // " 声音 "
-    std::array<QRadioButton *, 3> optMusic{};
-    QComboBox *const cmbMusic;
-    QPushButton *const cmdPlay;
-    QPushButton *const cmdStop;
-    std::array<QRadioButton *, 2> optSound{};
-    QComboBox *const cmbRight;
-    QComboBox *const cmbWrong;
-    QPushButton *const cmdPlayRight;
-    QPushButton *const cmdPlayWrong;
+    std::array<QRadioButton *, 3> musicOptions{};
+    QComboBox *const musicCombo;
+    QPushButton *const playMusicButton;
+    QPushButton *const stopMusicButton;
+    std::array<QRadioButton *, 2> soundOptions{};
+    QComboBox *const rightSoundCombo;
+    QComboBox *const wrongSoundCombo;
+    QPushButton *const playRightButton;
+    QPushButton *const playWrongButton;
     // " 反查 "
-    QCheckBox *const chkCheckCode;
-    QLineEdit *const txtFind;
-    QPushButton *const cmdFind;
-    QLabel *const lblFindChar;
-    QLabel *const lblFindPY;
-    QLabel *const lblFindWB;
+    QCheckBox *const codeLookupCheck;
+    QLineEdit *const findBox;
+    QPushButton *const findButton;
+    QLabel *const foundChar;
+    QLabel *const foundPinyin;
+    QLabel *const foundWubi;
 
-    QPushButton *const cmdDefault;
-    QPushButton *const cmdOK;
+    QPushButton *const defaultsButton;
+    QPushButton *const okButton;
 
-    shell::SettingsDialog &dialog() { return m_dialog; }
+    shell::SettingsForm &form() { return m_form; }
 
-    void cmdFindClick();
-    void cmdDefaultClick();
-    void cmdOKClick();
+    void findClicked();     // cmdFind's click, and Enter in the look-up box
+    void defaultsClicked(); // cmdDefault's click
+    void okClicked();       // cmdOK's click
 
     void done(int result) override;
 
@@ -132,6 +132,7 @@ class frmSettings : public QDialog
     QWidget *buildFontPage();
     QWidget *buildSoundPage();
     QWidget *buildFindPage();
+    void nameControls();
     void showState();
     static shell::SettingsPorts ports(frmSettings *self, shell::OptionsTargetPort &target,
                                       shell::ColourDialogPort *colours, shell::FontPort *fonts);
@@ -140,7 +141,7 @@ class frmSettings : public QDialog
     std::unique_ptr<shell::ColourDialogPort> m_ownColours;
     std::unique_ptr<shell::FontPort> m_ownFonts;
     CodeListLookup m_codes;
-    shell::SettingsDialog m_dialog;
+    shell::SettingsForm m_form;
     QButtonGroup *m_musicGroup = nullptr;
     QButtonGroup *m_soundGroup = nullptr;
     bool m_syncing = false;

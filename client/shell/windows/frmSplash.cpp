@@ -1,5 +1,7 @@
 #include "client/shell/windows/frmSplash.h"
 
+#include "client/shell/windows/ControlNames.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,9 +11,10 @@
 
 frmSplash::frmSplash(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      tmrSplash(new QTimer(this))
+      tickTimer(new QTimer(this))
 {
     setWindowTitle(caption());
+    controlnames::name({{tickTimer, "tmrSplash"}});
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(480, 300);
     QPalette pal = palette();
@@ -23,9 +26,9 @@ frmSplash::frmSplash(QWidget *parent)
         r.moveCenter(s->availableGeometry().center());
         move(r.topLeft());
     }
-    tmrSplash->setInterval(kTickMs);
-    connect(tmrSplash, &QTimer::timeout, this, &frmSplash::tmrSplashTimer);
-    tmrSplash->start();
+    tickTimer->setInterval(kTickMs);
+    connect(tickTimer, &QTimer::timeout, this, &frmSplash::tick);
+    tickTimer->start();
 }
 
 void frmSplash::resizeEvent(QResizeEvent *event)
@@ -42,14 +45,15 @@ void frmSplash::showLogin()
     emit loginRequested();
 }
 
-void frmSplash::tmrSplashTimer()
+// tmrSplash's Timer event
+void frmSplash::tick()
 {
     ++m_ticks;
     if (m_ticks == 1) {
         showLogin();
         return;
     }
-    tmrSplash->stop();
+    tickTimer->stop();
     close();
 }
 
@@ -57,7 +61,7 @@ void frmSplash::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    tmrSplash->stop();
+    tickTimer->stop();
     showLogin();
     close();
 }

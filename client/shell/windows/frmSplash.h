@@ -19,9 +19,9 @@ class frmSplash : public QWidget
     static QString version() { return QString::fromLatin1(version::kText); }
     static QString caption() { return QStringLiteral("青禾打字通 ") + version(); }
 
-    QTimer *const tmrSplash;
-    // Ticks counted from 1; the tick handler, called by the timer.
-    void tmrSplashTimer();
+    QTimer *const tickTimer;
+    // tmrSplash's Timer event. Ticks are counted from 1.
+    void tick();
     int ticks() const { return m_ticks; }
     bool loginShown() const { return m_loginShown; }
 

@@ -1,6 +1,7 @@
 #include "client/shell/windows/frmTime.h"
 
 #include "client/engine/scoring.h"
+#include "client/shell/windows/ControlNames.h"
 #include "common/numtext.h"
 
 #include <QGridLayout>
@@ -13,19 +14,20 @@
 #include <algorithm>
 
 frmTime::frmTime(const QString &initial, QWidget *parent)
-    : QDialog(parent), Text1(new QLineEdit(initial, this)), upButton(new QToolButton(this)),
-      downButton(new QToolButton(this)), Command1(new QPushButton(QStringLiteral("确定"), this))
+    : QDialog(parent), minutesBox(new QLineEdit(initial, this)), upButton(new QToolButton(this)),
+      downButton(new QToolButton(this)), okButton(new QPushButton(QStringLiteral("确定"), this))
 {
     setWindowTitle(caption());
+    controlnames::name({{minutesBox, "Text1"}, {okButton, "Command1"}});
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto *prompt = new QLabel(QStringLiteral("请设定测试时间"), this);
     auto *unit = new QLabel(QStringLiteral("分钟"), this);
-    Text1->setFixedWidth(64);
-    Text1->setAlignment(Qt::AlignRight);
+    minutesBox->setFixedWidth(64);
+    minutesBox->setAlignment(Qt::AlignRight);
     upButton->setArrowType(Qt::UpArrow);
     downButton->setArrowType(Qt::DownArrow);
-    const int half = Text1->sizeHint().height() / 2;
+    const int half = minutesBox->sizeHint().height() / 2;
     for (QToolButton *b : {upButton, downButton}) {
         b->setFixedSize(18, half);
         b->setAutoRepeat(true);
@@ -39,7 +41,7 @@ frmTime::frmTime(const QString &initial, QWidget *parent)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(2);
-    row->addWidget(Text1);
+    row->addWidget(minutesBox);
     row->addLayout(spinner);
     row->addSpacing(6);
     row->addWidget(unit);
@@ -52,27 +54,27 @@ frmTime::frmTime(const QString &initial, QWidget *parent)
     layout->addLayout(row);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    Command1->setDefault(true);
-    buttons->addWidget(Command1);
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
 
     connect(upButton, &QToolButton::clicked, this, [this] { spin(1); });
     connect(downButton, &QToolButton::clicked, this, [this] { spin(-1); });
-    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     selectValue();
 }
 
 void frmTime::spin(int step)
 {
-    const int value = scoring::toInt16(numtext::leadingNumber(Text1->text()));
-    Text1->setText(QString::number(std::clamp(value + step, kUpDownMin, kUpDownMax)));
+    const int value = scoring::toInt16(numtext::leadingNumber(minutesBox->text()));
+    minutesBox->setText(QString::number(std::clamp(value + step, kUpDownMin, kUpDownMax)));
     selectValue();
 }
 
 void frmTime::selectValue()
 {
     // The first four characters: the whole value as anyone types it.
-    Text1->setSelection(0, 4);
-    Text1->setFocus();
+    minutesBox->setSelection(0, 4);
+    minutesBox->setFocus();
 }

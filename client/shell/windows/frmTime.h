@@ -21,10 +21,10 @@ class frmTime : public QDialog
 
     static QString caption() { return QStringLiteral("设定测试时间"); }
 
-    QLineEdit *const Text1;
+    QLineEdit *const minutesBox;
     QToolButton *const upButton;   // UpDown1, up
     QToolButton *const downButton; // UpDown1, down
-    QPushButton *const Command1;
+    QPushButton *const okButton;
 
     // One step of the spinner (+1 or -1), from the number in the box.
     void spin(int step);

@@ -64,7 +64,7 @@ class SoundPreviewPort
     virtual void closeAll() = 0;
 };
 
-// The main window's ReadOption and SetOption, run after the file is written.
+// The main window's readOptions and applyOptions, run after the file is written.
 class OptionsTargetPort
 {
   public:
@@ -81,7 +81,7 @@ struct SettingsPorts {
     OptionsTargetPort *target = nullptr;
 };
 
-class SettingsDialog
+class SettingsForm
 {
   public:
     static QString caption() { return QStringLiteral("青禾打字通设置"); }
@@ -95,8 +95,8 @@ class SettingsDialog
     // The stored defaults of the colour keys, also used when a stored colour
     // is missing or not a number.
     static constexpr std::array<quint32, kSwatchCount> kDefaultColours = {
-        options::defaults::backcolor,      options::defaults::forecolor,     options::defaults::initcolor,
-        options::defaults::rightcolor,     options::defaults::wrongcolor,    options::defaults::inputbackcolor,
+        options::defaults::backcolor,     options::defaults::forecolor,  options::defaults::initcolor,
+        options::defaults::rightcolor,    options::defaults::wrongcolor, options::defaults::inputbackcolor,
         options::defaults::inputforecolor};
     static QString defaultFont() { return options::defaults::font(); }
     static QString helpText(Check check); // FileStart, Space, BackSpace
@@ -107,7 +107,7 @@ class SettingsDialog
         QString font;
     };
 
-    explicit SettingsDialog(const SettingsPorts &ports);
+    explicit SettingsForm(const SettingsPorts &ports);
 
     // Load: reads [OPTION] from options.cfg and fills the lists.
     void load();

@@ -1,4 +1,4 @@
-#include "client/shell/core/settingsdialog.h"
+#include "client/shell/core/settingsform.h"
 
 #include "common/ini.h"
 #include "common/numtext.h"
@@ -18,9 +18,10 @@ using options::readInt;
 using options::readText;
 using options::write;
 
-constexpr const char *kColourKeys[SettingsDialog::kSwatchCount] = {
-    options::key::backcolor,  options::key::forecolor,      options::key::initcolor,     options::key::rightcolor,
-    options::key::wrongcolor, options::key::inputbackcolor, options::key::inputforecolor};
+constexpr const char *kColourKeys[SettingsForm::kSwatchCount] = {
+    options::key::backcolor,     options::key::forecolor,  options::key::initcolor,
+    options::key::rightcolor,    options::key::wrongcolor, options::key::inputbackcolor,
+    options::key::inputforecolor};
 
 QStringList filesIn(const QString &folder, const QString &pattern)
 {
@@ -38,7 +39,7 @@ SizeRow sizeRow(const QString &fontsize)
     return {21, 435, 439, 21.75f};
 }
 
-QString SettingsDialog::helpText(Check check)
+QString SettingsForm::helpText(Check check)
 {
     switch (check) {
     case Space:
@@ -56,9 +57,9 @@ QString SettingsDialog::helpText(Check check)
     }
 }
 
-SettingsDialog::SettingsDialog(const SettingsPorts &ports) : m_ports(ports) {}
+SettingsForm::SettingsForm(const SettingsPorts &ports) : m_ports(ports) {}
 
-void SettingsDialog::load()
+void SettingsForm::load()
 {
     m_tab = 0;
     m_help = helpText(FileStart);
@@ -99,7 +100,7 @@ void SettingsDialog::load()
     m_wrongFiles = filesIn(QStringLiteral("music/wrong"), QStringLiteral("*.wav"));
 }
 
-bool SettingsDialog::selectTab(int tab)
+bool SettingsForm::selectTab(int tab)
 {
     if (tab < 0 || tab >= kTabCount)
         return false;
@@ -107,13 +108,13 @@ bool SettingsDialog::selectTab(int tab)
     return tab == kFindTab;
 }
 
-void SettingsDialog::hover(Check check)
+void SettingsForm::hover(Check check)
 {
     if (check != CheckCode)
         m_help = helpText(check);
 }
 
-void SettingsDialog::pickColour(Swatch s)
+void SettingsForm::pickColour(Swatch s)
 {
     if (m_ports.colours) {
         // A cancelled dialog hands back what it returned last time.
@@ -145,7 +146,7 @@ void SettingsDialog::pickColour(Swatch s)
     }
 }
 
-bool SettingsDialog::chooseFont(const QString &family, Sample &sample)
+bool SettingsForm::chooseFont(const QString &family, Sample &sample)
 {
     if (m_ports.fonts && m_ports.fonts->canUse(family)) {
         sample.font = family;
@@ -156,19 +157,19 @@ bool SettingsDialog::chooseFont(const QString &family, Sample &sample)
     return false;
 }
 
-void SettingsDialog::chooseFont1(const QString &family)
+void SettingsForm::chooseFont1(const QString &family)
 {
     m_font1Text = family;
     chooseFont(family, m_char1);
 }
 
-void SettingsDialog::chooseFont2(const QString &family)
+void SettingsForm::chooseFont2(const QString &family)
 {
     m_font2Text = family;
     chooseFont(family, m_char2);
 }
 
-bool SettingsDialog::find(const QString &boxText)
+bool SettingsForm::find(const QString &boxText)
 {
     if (boxText.isEmpty())
         return false;
@@ -182,7 +183,7 @@ bool SettingsDialog::find(const QString &boxText)
     return true;
 }
 
-void SettingsDialog::restoreDefaults()
+void SettingsForm::restoreDefaults()
 {
     m_checks[FileStart] = m_checks[Space] = m_checks[BackSpace] = false;
     for (int s : {BackColor, ForeColor, InitColor, RightColor, WrongColor})
@@ -204,7 +205,7 @@ void SettingsDialog::restoreDefaults()
     }
 }
 
-void SettingsDialog::confirm()
+void SettingsForm::confirm()
 {
     const auto flag = [this](Check c) { return m_checks[c] ? QStringLiteral("1") : QStringLiteral("0"); };
     write(options::key::filestart, flag(FileStart));
@@ -240,7 +241,7 @@ void SettingsDialog::confirm()
         m_ports.target->reapplyOptions();
 }
 
-void SettingsDialog::close()
+void SettingsForm::close()
 {
     if (m_ports.sounds)
         m_ports.sounds->closeAll();
