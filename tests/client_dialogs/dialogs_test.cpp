@@ -1,6 +1,7 @@
 // The settings, administrator, record and name windows on the real shell
 // core and a real Zuve.db; the shipped help page.
 #include "fixture.h"
+#include "support/imecommit.h"
 
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
@@ -62,12 +63,6 @@ struct FakeFonts : shell::FontPort {
     bool canUse(const QString &family) override { return known.contains(family); }
 };
 
-void commit(QWidget *box, const QString &text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(box, &e);
-}
 
 QString styleColour(quint32 bgr)
 {

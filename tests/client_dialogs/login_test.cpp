@@ -1,6 +1,7 @@
 // The login window: the local panel through a real Zuve.db, the LAN panel
 // against a real exam server core on 127.0.0.1 with the real 100 ms timer.
 #include "fixture.h"
+#include "support/imecommit.h"
 
 #include "client/lan/core/examclient.h"
 #include "client/shell/core/inputmethods.h"
@@ -58,12 +59,6 @@ struct FakeAdmin : shell::LoginPort {
     }
 };
 
-void commit(QWidget *box, const QString &text)
-{
-    QInputMethodEvent e;
-    e.setCommitString(text);
-    QApplication::sendEvent(box, &e);
-}
 
 class LoginWindow : public ProgramFolder
 {

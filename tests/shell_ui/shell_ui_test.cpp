@@ -1,6 +1,7 @@
 // The practice window and the windows around it, bound to the real engine,
 // a real Zuve.db and real article files, driven offscreen.
 #include "fixture.h"
+#include "support/imecommit.h"
 
 #include "client/shell/core/examlock.h"
 #include "client/shell/windows/ClickLabel.h"
@@ -59,12 +60,6 @@ void MainWindow::begin()
 namespace
 {
 
-void commit(QWidget *box, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(box, &event);
-}
 
 void preedit(QWidget *box, const QString &text)
 {

@@ -1,0 +1,126 @@
+// Zuve as a pupil meets it, through the same wiring main uses: the login
+// window, the practice window, the record store and, in a LAN exam, the exam
+// server on 127.0.0.1. Only the desktop (message boxes, clock, input methods)
+// is faked.
+#include "client/app/clientapp.h"
+#include "client/shell/windows/frmLogin.h"
+#include "client/shell/windows/frmMain.h"
+#include "client/shell/windows/frmScore.h"
+#include "server/core/examservice.h"
+#include "server/core/paperconfig.h"
+#include "server/core/scoretable.h"
+#include "shell_ui/fixture.h"
+#include "support/imecommit.h"
+
+#include "client/shell/windows/InputBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQueryModel>
+#include <QTest>
+
+namespace
+{
+
+using shelluitest::u;
+using shelluitest::whenModal;
+
+struct OneLayout : shell::InputMethods {
+    QList<shell::InputLayout> layouts() override { return {{QStringLiteral("keyboard-us"), QString()}}; }
+    void activate(const QString &) override {}
+};
+
+class Client : public shelluitest::ProgramFolder
+{
+  protected:
+    void SetUp() override
+    {
+        ProgramFolder::SetUp();
+        writeArticle(u("练习"), u("春眠不觉晓"));
+        ClientApp::Desktop desktop;
+        desktop.prompts = &prompts;
+        desktop.clock = &clock;
+        desktop.inputMethods = std::make_unique<OneLayout>();
+        app = std::make_unique<ClientApp>(std::move(desktop));
+        app->showLogin();
+        ASSERT_NE(app->loginWindow(), nullptr);
+    }
+    void TearDown() override
+    {
+        app.reset();
+        ProgramFolder::TearDown();
+    }
+
+    // Types, then stops the test with F8 and closes the result.
+    void typeAndStop(frmMain &w, const QString &text)
+    {
+        w.engine().loadLocalArticle(u("练习.txt"));
+        w.refresh();
+        QTest::keyClick(w.inputBox, Qt::Key_F2);
+        ASSERT_TRUE(w.clockTimer->isActive());
+        commit(w.inputBox, text);
+        whenModal<frmScore>([](frmScore *d) { d->accept(); });
+        w.stopCommand();
+    }
+
+    FakePrompts prompts;
+    FakeClock clock;
+    std::unique_ptr<ClientApp> app;
+};
+
+TEST_F(Client, ALocalPupilsTestIsStoredUnderTheirName)
+{
+    frmLogin &login = *app->loginWindow();
+    commit(login.nameBox, u("小明"));
+    login.okButton->click();
+    frmMain *w = app->mainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(app->session().currentUser, u("小明"));
+    EXPECT_EQ(w->statusText(3), u("小明"));
+
+    typeAndStop(*w, u("春眠不"));
+    shell::RecordViewer viewer(u("小明"));
+    ASSERT_TRUE(viewer.open());
+    ASSERT_EQ(viewer.model()->rowCount(), 1);
+    EXPECT_EQ(viewer.model()->index(0, 4).data().toString(), u("3")); // right
+}
+
+// The result goes to the exam server from the connection the candidate logged
+// in on, is stored locally too, and the goodbye follows it when the window closes.
+TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
+{
+    ScoreTable table;
+    PaperConfig paper;
+    ExamService service(&table, &paper);
+    QString error;
+    ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
+
+    frmLogin &login = *app->loginWindow();
+    login.modeClicked(1);
+    login.serverIpBox->setText(QStringLiteral("127.0.0.1"));
+    login.serverPortBox->setText(QString::number(service.serverPort()));
+    login.admissionBox->setText(QStringLiteral("A01"));
+    commit(login.candidateBox, u("考生甲"));
+    login.lanOkButton->click();
+    ASSERT_TRUE(pumpUntil([this] { return app->mainWindow() && app->mainWindow()->isVisible(); }))
+        << prompts.texts().join(u'|').toStdString();
+    frmMain &w = *app->mainWindow();
+    EXPECT_TRUE(app->session().lanExamMode);
+    EXPECT_EQ(w.statusText(2), QStringLiteral("A01"));
+    ASSERT_EQ(table.candidateCount(), 1);
+
+    typeAndStop(w, u("春眠"));
+    ASSERT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Right) == QStringLiteral("2"); }))
+        << table.cell(0, ScoreTable::Right).toStdString();
+    shell::RecordViewer viewer(u("考生甲"));
+    ASSERT_TRUE(viewer.open());
+    EXPECT_EQ(viewer.model()->rowCount(), 1);
+
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Status) == u("离线"); }))
+        << table.cell(0, ScoreTable::Status).toStdString();
+}
+
+} // namespace
