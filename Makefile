@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 JOBS       ?= 2
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test test-asan fuzz run clean
+.PHONY: all deps configure build test test-asan fuzz format-check run clean
 
 all: build
 
@@ -23,6 +23,7 @@ build: configure
 
 # Every test, headless; then the logic tests again under ASan and UBSan.
 test: build
+	@scripts/check-format
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz
@@ -45,6 +46,10 @@ fuzz: deps
 	    $(BUILD_FUZZ)/corpus/$$t 2>$(BUILD_FUZZ)/fuzz_$$t.log \
 	    || { tail -40 $(BUILD_FUZZ)/fuzz_$$t.log; exit 1; }; \
 	done
+
+# Every C++ file as clang-format writes it.
+format-check: deps
+	@scripts/check-format
 
 run: build
 	@scripts/run-client $(BUILD)/dist

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
-
+namespace
+{
 
 void BM_GbkEncodeDecode(benchmark::State &state)
 {

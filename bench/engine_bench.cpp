@@ -16,15 +16,17 @@
 #include <chrono>
 #include <memory>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
 class NullDesktop : public desktop::Prompts,
                     public engine::SilentSounds,
                     public engine::WindowPort,
-                    public desktop::Clock {
-public:
+                    public desktop::Clock
+{
+  public:
     engine::Ports ports()
     {
         engine::Ports p;
@@ -56,7 +58,6 @@ public:
 
 constexpr qsizetype kArticle = 1'000'000;
 constexpr int kWidth = 38;
-
 
 // An engine with a 1,000,000-character standard text, running, with the
 // first `typed` characters typed right.

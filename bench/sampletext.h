@@ -6,7 +6,8 @@
 
 inline QString sampleArticle(qsizetype n)
 {
-    const QString sample = QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。Spring 2026 ab c\r\n");
+    const QString sample =
+        QString::fromUtf8("春眠不觉晓，处处闻啼鸟。夜来风雨声，花落知多少。Spring 2026 ab c\r\n");
     QString s;
     s.reserve(n);
     while (s.size() < n)

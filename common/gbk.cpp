@@ -5,13 +5,21 @@
 #include <array>
 #include <memory>
 
-namespace gbk {
-namespace {
+namespace gbk
+{
+namespace
+{
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool isLead(quint8 b) { return b >= 0x81 && b <= 0xFE; }
-bool isTrail(quint8 b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool isLead(quint8 b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+bool isTrail(quint8 b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 
 struct Tables {
     // Double-byte code (lead << 8 | trail) -> UTF-16 unit, 0 when unmapped.
@@ -117,7 +125,8 @@ QByteArray encode(QStringView text)
     out.reserve(text.size() * 2);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
             out.append('?');
             ++i;
             continue;
@@ -165,7 +174,8 @@ qsizetype byteLength(QStringView text)
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
             ++n;
             ++i;
             continue;
@@ -181,7 +191,8 @@ qsizetype prefixFittingBytes(QStringView text, qsizetype maxBytes)
     qsizetype i = 0;
     while (i < text.size()) {
         const char16_t u = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        const bool pair =
+            QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
         const qsizetype w = pair ? 1 : (isDoubleByte(u) ? 2 : 1);
         if (bytes + w > maxBytes)
             break;

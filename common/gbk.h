@@ -11,7 +11,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace gbk {
+namespace gbk
+{
 
 // Whole texts. Characters GBK cannot hold become '?', as the Windows
 // conversion does; invalid or truncated bytes decode to U+FFFD.
@@ -38,14 +39,15 @@ qsizetype prefixFittingBytes(QStringView text, qsizetype maxBytes);
 // Decoder for a byte stream that arrives in chunks (TCP reads): a lead byte at
 // the end of one chunk is kept and joined with the first byte of the next, so
 // a double-byte character split across two reads is decoded once, whole.
-class StreamDecoder {
-public:
+class StreamDecoder
+{
+  public:
     QString decode(QByteArrayView chunk);
     // Ends the stream: a lead byte still pending decodes to U+FFFD.
     QString finish();
     bool hasPendingByte() const { return m_pending >= 0; }
 
-private:
+  private:
     int m_pending = -1;
 };
 

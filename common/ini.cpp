@@ -10,10 +10,15 @@
 #include <optional>
 #include <vector>
 
-namespace ini {
-namespace {
+namespace ini
+{
+namespace
+{
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 QStringView trimmed(QStringView s)
 {
@@ -67,7 +72,10 @@ std::vector<Line> parse(const QByteArray &bytes)
     return lines;
 }
 
-bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // First section with that name: index of its header, and one past its last line.
 std::optional<std::pair<size_t, size_t>> findSection(const std::vector<Line> &lines, QStringView section)
@@ -120,7 +128,8 @@ qint32 leadingInt(QStringView text)
         ++i;
     }
     qint64 v = 0;
-    const qint64 limit = negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
+    const qint64 limit =
+        negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         v = v * 10 + (text[i].unicode() - u'0');
         if (v > limit) {
@@ -176,12 +185,14 @@ bool writeText(const QString &path, QStringView section, QStringView key, QStrin
             // that separate it from the next section stay where they are.
             size_t last = range->first;
             for (size_t i = range->first + 1; i < range->second; ++i)
-                if (!trimmed(gbk::decode(QByteArrayView(bytes).sliced(lines[i].begin, lines[i].contentEnd - lines[i].begin))).isEmpty())
+                if (!trimmed(gbk::decode(QByteArrayView(bytes).sliced(lines[i].begin,
+                                                                      lines[i].contentEnd - lines[i].begin)))
+                         .isEmpty())
                     last = i;
             const Line &l = lines[last];
             const bool hasBreak = l.end > l.contentEnd;
-            out = bytes.first(l.end) + (hasBreak ? QByteArray() : eol) + gbk::encode(key) + '=' + valueBytes + eol
-                  + bytes.sliced(l.end);
+            out = bytes.first(l.end) + (hasBreak ? QByteArray() : eol) + gbk::encode(key) + '=' + valueBytes +
+                  eol + bytes.sliced(l.end);
         }
     } else {
         out = bytes;

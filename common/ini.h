@@ -8,14 +8,14 @@
 #include <QString>
 #include <QStringView>
 
-namespace ini {
+namespace ini
+{
 
 constexpr int kDefaultTextLimit = 199;
 
 // Path-based operations (any file).
 qint32 readInt(const QString &path, QStringView section, QStringView key);
-QString readText(const QString &path, QStringView section, QStringView key,
-                 int maxBytes = kDefaultTextLimit);
+QString readText(const QString &path, QStringView section, QStringView key, int maxBytes = kDefaultTextLimit);
 // Creates file, section and key as needed. Returns false when the file could
 // not be written (callers of the product's operations ignore it).
 bool writeText(const QString &path, QStringView section, QStringView key, QStringView value);

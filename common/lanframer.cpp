@@ -2,8 +2,10 @@
 
 #include "common/gbk.h"
 
-namespace lanmsg {
-namespace {
+namespace lanmsg
+{
+namespace
+{
 
 struct Keyword {
     QByteArrayView name;

@@ -17,15 +17,17 @@
 #include <QString>
 #include <QStringList>
 
-namespace lanmsg {
+namespace lanmsg
+{
 
 struct FramedMessage {
     QString keyword;
     QStringList fields; // exactly the keyword's field count, decoded from GBK
 };
 
-class Framer {
-public:
+class Framer
+{
+  public:
     static constexpr qsizetype kMaxPending = 64 * 1024;
 
     enum class Status { Ok, Overflow };
@@ -41,12 +43,12 @@ public:
     // Field count of a client keyword, or -1 when the keyword is unknown.
     static int fieldCount(QByteArrayView keyword);
 
-private:
+  private:
     void drop(qsizetype n);
     void compact();
 
     QByteArray m_buf;
-    qsizetype m_head = 0;      // start of the unconsumed bytes in m_buf
+    qsizetype m_head = 0; // start of the unconsumed bytes in m_buf
     // Scan state of the message that starts at m_head, so a slow trickle of
     // bytes is looked at once, not once per read.
     qsizetype m_scan = 0;      // offset (from m_head) up to which "#"s are counted

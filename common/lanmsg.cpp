@@ -2,8 +2,10 @@
 
 #include "common/numtext.h"
 
-namespace lanmsg {
-namespace {
+namespace lanmsg
+{
+namespace
+{
 
 QString join(std::initializer_list<QString> fields)
 {
@@ -24,15 +26,24 @@ QString build(const Login &m)
 
 QString build(const Score &m)
 {
-    return join({QStringLiteral("SCORE"), m.testKind, m.admission, m.name, m.elapsed, m.right, m.wrong, m.accuracy,
-                 m.speed, m.score});
+    return join({QStringLiteral("SCORE"), m.testKind, m.admission, m.name, m.elapsed, m.right, m.wrong,
+                 m.accuracy, m.speed, m.score});
 }
 
-QString build(const Quit &m) { return join({QStringLiteral("QUIT"), m.admission}); }
+QString build(const Quit &m)
+{
+    return join({QStringLiteral("QUIT"), m.admission});
+}
 
-QString buildGetPaper() { return QStringLiteral("#GETPAPER#1#"); }
+QString buildGetPaper()
+{
+    return QStringLiteral("#GETPAPER#1#");
+}
 
-QString buildContinue() { return QStringLiteral("#CONTINUE#"); }
+QString buildContinue()
+{
+    return QStringLiteral("#CONTINUE#");
+}
 
 Login loginFromFields(const QStringList &f)
 {
@@ -45,7 +56,10 @@ Score scoreFromFields(const QStringList &f)
             f.value(5), f.value(6), f.value(7), f.value(8)};
 }
 
-Quit quitFromFields(const QStringList &f) { return {f.value(0)}; }
+Quit quitFromFields(const QStringList &f)
+{
+    return {f.value(0)};
+}
 
 QString build(const LoginOk &m)
 {
@@ -77,7 +91,10 @@ QString loginGreeting(const QString &clientVersion, const QString &serverVersion
     return client >= server ? QStringLiteral("登录成功") : QStringLiteral("版本低，请升级");
 }
 
-QStringList split(const QString &message) { return message.split(u'#'); }
+QStringList split(const QString &message)
+{
+    return message.split(u'#');
+}
 
 QString element(const QStringList &elements, qsizetype i)
 {

@@ -10,7 +10,8 @@
 #include <array>
 #include <optional>
 
-namespace lanmsg {
+namespace lanmsg
+{
 
 inline constexpr auto kVersion = version::kText;
 inline constexpr int kPieceChars = 300;
@@ -79,7 +80,7 @@ QStringList cutPaper(const QString &text);
 struct Paper {
     QString minutes; // the time field as received
     PaperWords words;
-    QString text;    // every "$" removed
+    QString text; // every "$" removed
 };
 // The paper, or nullopt when the server had none prepared (element 9 is "$").
 std::optional<Paper> readPaper(const QString &buffer);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace numtext {
+namespace numtext
+{
 
 double leadingNumber(QStringView text, bool *found)
 {

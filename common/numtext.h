@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace numtext {
+namespace numtext
+{
 
 // Blanks, one sign, digits and one decimal point; *found says whether any
 // number was there (the result is then 0).

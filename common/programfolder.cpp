@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace programfolder {
-namespace {
+namespace programfolder
+{
+namespace
+{
 QString &overridePath()
 {
     static QString p;
@@ -27,7 +29,10 @@ void setPath(const QString &folder)
     overridePath() = p;
 }
 
-void clearOverride() { overridePath().clear(); }
+void clearOverride()
+{
+    overridePath().clear();
+}
 
 QString file(const QString &name)
 {

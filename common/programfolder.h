@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace programfolder {
+namespace programfolder
+{
 
 // The folder, without a trailing slash: the override when one is set,
 // otherwise the running executable's folder.

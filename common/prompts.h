@@ -36,7 +36,10 @@ class Prompts
 class PreludePrompts : public Prompts
 {
   public:
-    PreludePrompts(Prompts &inner, std::function<void()> prelude) : m_inner(inner), m_prelude(std::move(prelude)) {}
+    PreludePrompts(Prompts &inner, std::function<void()> prelude)
+        : m_inner(inner), m_prelude(std::move(prelude))
+    {
+    }
 
     void message(Icon icon, const QString &title, const QString &text) override
     {

@@ -2,8 +2,10 @@
 
 #include "common/gbk.h"
 
-namespace textnorm {
-namespace {
+namespace textnorm
+{
+namespace
+{
 
 // U+FF61..U+FF9F in order.
 constexpr char16_t kKatakana[] = {
@@ -23,8 +25,8 @@ char16_t voiced(char16_t base)
 {
     if (base == 0x30A6)
         return 0x30F4; // ウ -> ヴ
-    if ((base >= 0x30AB && base <= 0x30C2 && (base - 0x30AB) % 2 == 0) || base == 0x30C4 || base == 0x30C6
-        || base == 0x30C8)
+    if ((base >= 0x30AB && base <= 0x30C2 && (base - 0x30AB) % 2 == 0) || base == 0x30C4 || base == 0x30C6 ||
+        base == 0x30C8)
         return base + 1; // カ..ト rows
     if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0)
         return base + 1; // ハ row

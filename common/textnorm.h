@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringView>
 
-namespace textnorm {
+namespace textnorm
+{
 
 // Printable ASCII (U+0021-U+007E) to its full-width form (U+FF01-U+FF5E), the
 // space to U+3000, half-width katakana to full-width katakana (a following

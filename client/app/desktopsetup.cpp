@@ -14,8 +14,8 @@ void setUpDesktop(QApplication &app)
 
     // Qt's own dialogs (colour, font, file) in Chinese.
     auto *qtChinese = new QTranslator(&app);
-    if (qtChinese->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtChinese->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(qtChinese);
 
     // The skin: a style sheet in the program folder, when there is one.

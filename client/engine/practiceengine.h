@@ -88,8 +88,8 @@ class PracticeEngine
     void setLoginReply(const QString &greeting, const lanmsg::PaperWords &words);
 
     // ---- commands
-    void begin();    // Begin / Pause / Continue (F2, toolbar 2, imgPause)
-    void stop();     // F8, toolbar 3
+    void begin(); // Begin / Pause / Continue (F2, toolbar 2, imgPause)
+    void stop();  // F8, toolbar 3
     // Closing the program ends a running test even where Stop is refused
     // (NOPAUSE): its result is reported and stored, never dropped.
     void stopForClose();

@@ -9,7 +9,6 @@
 namespace scoring
 {
 
-
 qint16 toInt16(double value)
 {
     const double r = std::nearbyint(value); // default rounding mode: ties to even

@@ -28,15 +28,17 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
-int run(QWidget *parent, Icon icon, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-        QMessageBox::StandardButton escape)
+int run(QWidget *parent, Icon icon, const QString &title, const QString &text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
 {
     // Texts come with CR LF line ends; a lone CR would show as a box glyph.
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(boxIcon(icon), title, shown, buttons, parent);
-    const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
-        {QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}, {QMessageBox::Cancel, "取消"}};
+    const std::pair<QMessageBox::StandardButton, const char *> captions[] = {{QMessageBox::Ok, "确定"},
+                                                                             {QMessageBox::Yes, "是(&Y)"},
+                                                                             {QMessageBox::No, "否(&N)"},
+                                                                             {QMessageBox::Cancel, "取消"}};
     for (const auto &[button, caption] : captions)
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(caption));

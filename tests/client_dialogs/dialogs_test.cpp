@@ -63,7 +63,6 @@ struct FakeFonts : shell::FontPort {
     bool canUse(const QString &family) override { return known.contains(family); }
 };
 
-
 QString styleColour(quint32 bgr)
 {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)).name();

@@ -2,10 +2,10 @@
 // A program folder of its own for every test, a real Zuve.db in it, and a
 // fake that answers the message boxes.
 
-#include "support/programfolder_fixture.h"
-#include "support/pump.h"
 #include "support/fakeclock.h"
 #include "support/fakeprompts.h"
+#include "support/programfolder_fixture.h"
+#include "support/pump.h"
 #include "support/qtprint.h"
 
 #include "common/ini.h"

@@ -59,7 +59,6 @@ struct FakeAdmin : shell::LoginPort {
     }
 };
 
-
 class LoginWindow : public ProgramFolder
 {
   protected:

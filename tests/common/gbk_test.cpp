@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QByteArray bytes(const char *s) { return QByteArray(s); }
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QByteArray bytes(const char *s)
+{
+    return QByteArray(s);
+}
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // Both directions from one table: text <-> GBK bytes.
 TEST(Gbk, EncodesAndDecodesKnownCharacters)
@@ -22,9 +29,10 @@ TEST(Gbk, EncodesAndDecodesKnownCharacters)
         {"齄", bytes("\xF7\xFE")},
         {"　，。", bytes("\xA1\xA1\xA3\xAC\xA1\xA3")},
         {"ａＺ！", bytes("\xA3\xE1\xA3\xDA\xA3\xA1")},
-        {"丂", bytes("\x81\x40")},       // GBK extension, lead 0x81
-        {"€", bytes("\x80")},            // Windows variant: the euro sign is one byte
-        {"考生A01#", bytes("\xBF\xBC\xC9\xFA" "A01#")},
+        {"丂", bytes("\x81\x40")}, // GBK extension, lead 0x81
+        {"€", bytes("\x80")},      // Windows variant: the euro sign is one byte
+        {"考生A01#", bytes("\xBF\xBC\xC9\xFA"
+                           "A01#")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -54,8 +62,8 @@ TEST(Gbk, AllOfGb2312RoundTrips)
 
 TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks)
 {
-    EXPECT_EQ(gbk::encode(u("a😀b")), bytes("a?b"));     // one '?' for a surrogate pair
-    EXPECT_EQ(gbk::encode(u("กข用")), bytes("??\xD3\xC3")); // Thai
+    EXPECT_EQ(gbk::encode(u("a😀b")), bytes("a?b"));             // one '?' for a surrogate pair
+    EXPECT_EQ(gbk::encode(u("กข用")), bytes("??\xD3\xC3"));     // Thai
     EXPECT_EQ(gbk::encode(QString(QChar(0xD800))), bytes("?")); // lone surrogate
     EXPECT_EQ(gbk::byteLength(u("a😀用")), 4);
 }
@@ -64,8 +72,8 @@ TEST(Gbk, InvalidBytesDecodeToReplacement)
 {
     const QString r(QChar(0xFFFD));
     EXPECT_EQ(gbk::decode(bytes("\xFF")), r);
-    EXPECT_EQ(gbk::decode(bytes("a\xD3")), u("a") + r);          // truncated pair
-    EXPECT_EQ(gbk::decode(bytes("\x81#x")), r + u("#x"));         // broken pair keeps the "#"
+    EXPECT_EQ(gbk::decode(bytes("a\xD3")), u("a") + r);   // truncated pair
+    EXPECT_EQ(gbk::decode(bytes("\x81#x")), r + u("#x")); // broken pair keeps the "#"
     EXPECT_EQ(gbk::decode(bytes("\x81\x7F")), r + QChar(0x7F));
     EXPECT_EQ(gbk::decode(QByteArray("\0a", 2)), QString(QChar(0)) + u("a"));
 }
@@ -107,9 +115,8 @@ TEST(Gbk, SignedCodesAndWidths)
         qint16 code;
         bool doubleByte;
     } cases[] = {
-        {u'a', 97, false},      {u'#', 35, false},        {u'用', -11325, true},
-        {u'啊', -20319, true},  {0x3000, -24159, true},   {0x20AC, 128, false},
-        {0x0E01, 63, false},    {0xD83D, 63, false},
+        {u'a', 97, false},      {u'#', 35, false},    {u'用', -11325, true}, {u'啊', -20319, true},
+        {0x3000, -24159, true}, {0x20AC, 128, false}, {0x0E01, 63, false},   {0xD83D, 63, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.ch));

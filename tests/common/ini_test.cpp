@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-class Ini : public ::testing::Test {
-protected:
+class Ini : public ::testing::Test
+{
+  protected:
     QTemporaryDir dir;
     QString path(const QString &name = QStringLiteral("t.cfg")) const { return dir.filePath(name); }
 
@@ -71,7 +76,7 @@ TEST_F(Ini, ReadsValuesByTheProfileRules)
         {"OPTION", "dup", "first", 0},
         {"OPTION", "bad", "\xEF\xBF\xBD\xEF\xBF\xBD z", 0},
         {"OTHER", "dup", "elsewhere", 0},
-        {"OPTION", "late", "", 0},     // only the first section of a name is read
+        {"OPTION", "late", "", 0}, // only the first section of a name is read
         {"OPTION", "missing", "", 0},
         {"NOSECTION", "dup", "", 0},
         {"用户", "键", "值", 0},
@@ -120,16 +125,19 @@ TEST_F(Ini, WritingOneKeyKeepsEveryOtherByte)
         {"new section at the end", "IME", "text", "英语(美国)",
          "; keep me\r\n[OPTION]\r\nUnknown = x \r\nFONT1=old\r\n\r\n[CNT]\r\nexam=1\r\n[IME]\r\n"
          "text=\xD3\xA2\xD3\xEF(\xC3\xC0\xB9\xFA)\r\n"},
-        {"empty value", "CNT", "exam", "", "; keep me\r\n[OPTION]\r\nUnknown = x \r\nFONT1=old\r\n\r\n[CNT]\r\nexam=\r\n"},
+        {"empty value", "CNT", "exam", "",
+         "; keep me\r\n[OPTION]\r\nUnknown = x \r\nFONT1=old\r\n\r\n[CNT]\r\nexam=\r\n"},
         {"a line break in a value cannot plant a key", "CNT", "exam", "1\r\n[OPTION]\r\nfont1=evil",
-         "; keep me\r\n[OPTION]\r\nUnknown = x \r\nFONT1=old\r\n\r\n[CNT]\r\nexam=1  [OPTION]  font1=evil\r\n"},
+         "; keep me\r\n[OPTION]\r\nUnknown = x \r\nFONT1=old\r\n\r\n[CNT]\r\nexam=1  [OPTION]  "
+         "font1=evil\r\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         put(original);
         ASSERT_TRUE(ini::writeText(path(), u(c.section), u(c.key), u(c.value)));
         EXPECT_EQ(get(), c.expected);
-        EXPECT_EQ(ini::readText(path(), u(c.section), u(c.key)), u(c.value).replace(u'\r', u' ').replace(u'\n', u' '));
+        EXPECT_EQ(ini::readText(path(), u(c.section), u(c.key)),
+                  u(c.value).replace(u'\r', u' ').replace(u'\n', u' '));
     }
 }
 
@@ -169,8 +177,17 @@ TEST(IniLeadingInt, ReadsTheLeadingDecimalInteger)
         const char *text;
         qint32 value;
     } cases[] = {
-        {"", 0}, {"abc", 0}, {"42", 42}, {"  42 ", 42}, {"-5", -5}, {"+5x", 5}, {"- 5", 0},
-        {"3.9", 3}, {"0x10", 0}, {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1},
+        {"", 0},
+        {"abc", 0},
+        {"42", 42},
+        {"  42 ", 42},
+        {"-5", -5},
+        {"+5x", 5},
+        {"- 5", 0},
+        {"3.9", 3},
+        {"0x10", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999", -2147483647 - 1},
         {"２", 0}, // full-width digits are not digits here
     };
     for (const auto &c : cases)

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 using lanmsg::Framer;
 
@@ -30,18 +34,23 @@ QStringList feedWhole(QByteArrayView bytes)
 // A session as a client sends it, joined into one stream, with junk and an
 // unknown keyword between messages. 考生甲 and 用 hold letter-range second
 // bytes; the score uses "%" and digits.
-const QByteArray kStream = "#LOGIN#A01#\xBF\xBC\xC9\xFA\xBC\xD7#10.1##"
-                           "#GETPAPER#1#"
-                           "#CONTINUE#"
-                           "garbage\xD3\xC3"
-                           "#HELLO#x#"
-                           "#CONTINUE#"
-                           "#SCORE#\xCA\xD4\xBE\xED#A01#\xBF\xBC\xC9\xFA\xBC\xD7#3\xB7\xD6\x32\x35\xC3\xEB#120#3#97%#35#85.5#"
-                           "#QUIT#A01#";
+const QByteArray kStream =
+    "#LOGIN#A01#\xBF\xBC\xC9\xFA\xBC\xD7#10.1##"
+    "#GETPAPER#1#"
+    "#CONTINUE#"
+    "garbage\xD3\xC3"
+    "#HELLO#x#"
+    "#CONTINUE#"
+    "#SCORE#\xCA\xD4\xBE\xED#A01#\xBF\xBC\xC9\xFA\xBC\xD7#3\xB7\xD6\x32\x35\xC3\xEB#120#3#97%#35#85.5#"
+    "#QUIT#A01#";
 
 const QStringList kExpected = {
-    u("LOGIN|A01|考生甲|10.1|"), u("GETPAPER|1"), u("CONTINUE"), u("CONTINUE"),
-    u("SCORE|试卷|A01|考生甲|3分25秒|120|3|97%|35|85.5"), u("QUIT|A01"),
+    u("LOGIN|A01|考生甲|10.1|"),
+    u("GETPAPER|1"),
+    u("CONTINUE"),
+    u("CONTINUE"),
+    u("SCORE|试卷|A01|考生甲|3分25秒|120|3|97%|35|85.5"),
+    u("QUIT|A01"),
 };
 
 TEST(LanFramer, WholeStreamGivesEveryMessageInOrder)

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-const lanmsg::PaperWords kSelAndPause{u("NOLOCK"), u("ALLOWSEL"), u("NOPAUSE"), u("FROMSTART"),
-                                      u("ALLOWBACKSPACE"), u("ALLOWCHECKCODE")};
+const lanmsg::PaperWords kSelAndPause{u("NOLOCK"),    u("ALLOWSEL"),       u("NOPAUSE"),
+                                      u("FROMSTART"), u("ALLOWBACKSPACE"), u("ALLOWCHECKCODE")};
 
 TEST(LanMessages, BuildExactWireTexts)
 {
@@ -20,8 +24,8 @@ TEST(LanMessages, BuildExactWireTexts)
         {lanmsg::build(lanmsg::Login{u("A01"), u("考生甲"), u("10.1"), {}}), "#LOGIN#A01#考生甲#10.1##"},
         {lanmsg::buildGetPaper(), "#GETPAPER#1#"},
         {lanmsg::buildContinue(), "#CONTINUE#"},
-        {lanmsg::build(lanmsg::Score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"), u("97%"),
-                                    u("35"), u("85.5")}),
+        {lanmsg::build(lanmsg::Score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"),
+                                     u("97%"), u("35"), u("85.5")}),
          "#SCORE#试卷#A01#考生甲#3分25秒#120#3#97%#35#85.5#"},
         {lanmsg::build(lanmsg::Quit{u("A01")}), "#QUIT#A01#"},
         {lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), kSelAndPause}),
@@ -42,27 +46,33 @@ TEST(LanMessages, BuildExactWireTexts)
 TEST(LanMessages, TypedMessagesSurviveTheRoundTrip)
 {
     const lanmsg::Login login{u("A01"), u("考生甲"), u("10.1"), u("")};
-    const auto fields = [](const QString &wire) { return lanmsg::split(wire).mid(2, lanmsg::split(wire).size() - 3); };
+    const auto fields = [](const QString &wire) {
+        return lanmsg::split(wire).mid(2, lanmsg::split(wire).size() - 3);
+    };
     const lanmsg::Login l = lanmsg::loginFromFields(fields(lanmsg::build(login)));
     EXPECT_EQ(QStringList({l.admission, l.name, l.clientVersion, l.reserved}),
               QStringList({login.admission, login.name, login.clientVersion, login.reserved}));
 
-    const lanmsg::Score score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"), u("3"), u("97%"), u("35"), u("85.5")};
+    const lanmsg::Score score{u("试卷"), u("A01"), u("考生甲"), u("3分25秒"), u("120"),
+                              u("3"),    u("97%"), u("35"),     u("85.5")};
     const lanmsg::Score s = lanmsg::scoreFromFields(fields(lanmsg::build(score)));
-    EXPECT_EQ(QStringList({s.testKind, s.admission, s.name, s.elapsed, s.right, s.wrong, s.accuracy, s.speed, s.score}),
-              QStringList({score.testKind, score.admission, score.name, score.elapsed, score.right, score.wrong,
-                           score.accuracy, score.speed, score.score}));
+    EXPECT_EQ(QStringList({s.testKind, s.admission, s.name, s.elapsed, s.right, s.wrong, s.accuracy, s.speed,
+                           s.score}),
+              QStringList({score.testKind, score.admission, score.name, score.elapsed, score.right,
+                           score.wrong, score.accuracy, score.speed, score.score}));
     EXPECT_EQ(lanmsg::quitFromFields(fields(lanmsg::build(lanmsg::Quit{u("B7")}))).admission, u("B7"));
     // Fields the framer did not deliver read empty.
     EXPECT_EQ(lanmsg::scoreFromFields({u("自选")}).score, QString());
 
-    const lanmsg::LoginOk ok = lanmsg::readLoginOk(lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), kSelAndPause}));
+    const lanmsg::LoginOk ok =
+        lanmsg::readLoginOk(lanmsg::build(lanmsg::LoginOk{u("10.1"), u("登录成功"), kSelAndPause}));
     EXPECT_EQ(ok.serverVersion, u("10.1"));
     EXPECT_EQ(ok.greeting, u("登录成功"));
     EXPECT_EQ(ok.words.lock, QString());
-    EXPECT_EQ(QStringList({ok.words.sel, ok.words.pause, ok.words.start, ok.words.backspace, ok.words.checkcode}),
-              QStringList({kSelAndPause.sel, kSelAndPause.pause, kSelAndPause.start, kSelAndPause.backspace,
-                           kSelAndPause.checkcode}));
+    EXPECT_EQ(
+        QStringList({ok.words.sel, ok.words.pause, ok.words.start, ok.words.backspace, ok.words.checkcode}),
+        QStringList({kSelAndPause.sel, kSelAndPause.pause, kSelAndPause.start, kSelAndPause.backspace,
+                     kSelAndPause.checkcode}));
 }
 
 TEST(LanMessages, GreetingComparesVersionsAsNumbers)
@@ -70,8 +80,8 @@ TEST(LanMessages, GreetingComparesVersionsAsNumbers)
     const struct {
         const char *client, *server, *greeting;
     } cases[] = {
-        {"10.1", "10.1", "登录成功"}, {"10.2", "10.1", "登录成功"}, {"9.5", "10.1", "版本低，请升级"},
-        {"10.10", "10.1", "登录成功"}, {"", "10.1", "版本低，请升级"}, {"abc", "10.1", "版本低，请升级"},
+        {"10.1", "10.1", "登录成功"},   {"10.2", "10.1", "登录成功"},   {"9.5", "10.1", "版本低，请升级"},
+        {"10.10", "10.1", "登录成功"},  {"", "10.1", "版本低，请升级"}, {"abc", "10.1", "版本低，请升级"},
         {"11beta", "10.1", "登录成功"},
     };
     for (const auto &c : cases)
@@ -95,12 +105,8 @@ TEST(LanMessages, PaperIsCutIntoPiecesOfAtMost300)
         QString text;
         QStringList pieces;
     } cases[] = {
-        {QString(), {"$#"}},
-        {u("你好"), {u("你好$#")}},
-        {a, {a + "$#"}},
-        {a + u("乙"), {a, u("乙$#")}},
-        {a + b, {a, b + "$#"}},
-        {a + b + c, {a, b, c + "$#"}},
+        {QString(), {"$#"}},           {u("你好"), {u("你好$#")}}, {a, {a + "$#"}},
+        {a + u("乙"), {a, u("乙$#")}}, {a + b, {a, b + "$#"}},     {a + b + c, {a, b, c + "$#"}},
     };
     for (const auto &cs : cases)
         EXPECT_EQ(lanmsg::cutPaper(cs.text), cs.pieces) << cs.text.size();

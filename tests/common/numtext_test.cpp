@@ -35,8 +35,8 @@ TEST(NumberText, SinglesAreWrittenWithAtMostSevenDigits)
         float value;
         const char *text;
     } cases[] = {
-        {36.0f, "36"}, {35.5f, "35.5"}, {21.75f, "21.75"}, {0.0f, "0"}, {0.1f, "0.1"}, {1.0000001f, "1"},
-        {123456.7f, "123456.7"}, {-2.5f, "-2.5"},
+        {36.0f, "36"}, {35.5f, "35.5"},   {21.75f, "21.75"},       {0.0f, "0"},
+        {0.1f, "0.1"}, {1.0000001f, "1"}, {123456.7f, "123456.7"}, {-2.5f, "-2.5"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(numtext::singleText(c.value), u(c.text)) << c.value;

@@ -3,24 +3,24 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString u(const char *utf8) { return QString::fromUtf8(utf8); }
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 TEST(TextNorm, FullWidth)
 {
     const struct {
         const char *in, *out;
     } cases[] = {
-        {"ab c", "ａｂ　ｃ"},
-        {"!~09AZaz", "！～０９ＡＺａｚ"},
-        {"\\#$", "＼＃＄"},
-        {"用，。\t\r\n", "用，。\t\r\n"}, // controls and Chinese unchanged
-        {"ｱｲｳｴｵ", "アイウエオ"},
-        {"ｶﾞｷﾞﾊﾟﾎﾟｳﾞ", "ガギパポヴ"},  // voiced marks join their base
-        {"ｱﾞﾞ", "ア゛゛"},               // and stand alone where they cannot
-        {"｡｢｣､･ｰ", "。「」、・ー"},
-        {"\x7f", "\x7f"},
+        {"ab c", "ａｂ　ｃ"},       {"!~09AZaz", "！～０９ＡＺａｚ"},
+        {"\\#$", "＼＃＄"},         {"用，。\t\r\n", "用，。\t\r\n"}, // controls and Chinese unchanged
+        {"ｱｲｳｴｵ", "アイウエオ"},    {"ｶﾞｷﾞﾊﾟﾎﾟｳﾞ", "ガギパポヴ"},     // voiced marks join their base
+        {"ｱﾞﾞ", "ア゛゛"},                                            // and stand alone where they cannot
+        {"｡｢｣､･ｰ", "。「」、・ー"}, {"\x7f", "\x7f"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textnorm::toFullWidth(u(c.in)), u(c.out)) << c.in;
@@ -40,8 +40,8 @@ TEST(TextNorm, DailyCounterKey)
     const struct {
         const char *name, *key;
     } cases[] = {
-        {"abc", "294S"}, {"ab", "195S"}, {"ba", "195S"}, {"用", "-11325S"},
-        {"用a", "-11228S"}, {"", "0S"}, {"张三", "-24894S"},
+        {"abc", "294S"},    {"ab", "195S"}, {"ba", "195S"},      {"用", "-11325S"},
+        {"用a", "-11228S"}, {"", "0S"},     {"张三", "-24894S"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textnorm::dailyCounterKey(u(c.name)), u(c.key)) << c.name;

@@ -616,7 +616,8 @@ TEST_F(Engine, ClosingEndsAnExamThatRefusesStopAndKeepsItsResult)
 {
     examLogin();
     // The login reply's words are in force before any paper arrives.
-    eng->setLoginReply(u("登录成功"), {QString(), u("NOSEL"), u("NOPAUSE"), u("FROMSTART"), QString(), QString()});
+    eng->setLoginReply(u("登录成功"),
+                       {QString(), u("NOSEL"), u("NOPAUSE"), u("FROMSTART"), QString(), QString()});
     EXPECT_EQ(d().statusPanel[4], u("登录成功"));
     load(u("你好世界"));
     start();

@@ -2,9 +2,9 @@
 // Desktop stand-ins for the shell's logic, and a program folder of its own.
 
 #include "client/shell/core/ports.h"
+#include "common/programfolder.h"
 #include "support/fakeclock.h"
 #include "support/fakeprompts.h"
-#include "common/programfolder.h"
 
 #include <QFile>
 #include <QStringList>

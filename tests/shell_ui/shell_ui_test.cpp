@@ -60,7 +60,6 @@ void MainWindow::begin()
 namespace
 {
 
-
 void preedit(QWidget *box, const QString &text)
 {
     QInputMethodEvent event(text, {});

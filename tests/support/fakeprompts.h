@@ -25,7 +25,7 @@ struct FakePrompts : desktop::Prompts {
     QList<bool> yesNo;
     QList<Answer> yesNoCancel;
     std::optional<bool> standingYesNo; // every Yes/No question when the queue is empty
-    QStringList *log = nullptr;         // "message <text>" appended in order, when set
+    QStringList *log = nullptr;        // "message <text>" appended in order, when set
 
     QString openAnswer, saveAnswer;
     QString openFolder, openFilters, saveStart, saveFilters;

@@ -123,7 +123,8 @@ struct Session;
 class RecordStoreSink : public engine::RecordSink
 {
   public:
-    RecordStoreSink(const Session &session, UserStore &store, desktop::Prompts &prompts, desktop::Clock &clock)
+    RecordStoreSink(const Session &session, UserStore &store, desktop::Prompts &prompts,
+                    desktop::Clock &clock)
         : m_session(session), m_store(store), m_prompts(prompts), m_clock(clock)
     {
     }

@@ -28,7 +28,8 @@ void frmAuthor::paintEvent(QPaintEvent *)
     f.setPixelSize(30);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter, QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
+    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter,
+               QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
     f.setPixelSize(16);
     f.setBold(false);
     p.setFont(f);

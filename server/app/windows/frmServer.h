@@ -43,7 +43,8 @@ class frmServer : public QMainWindow
     static QString appTitle() { return QStringLiteral("青禾打字通服务端"); }
     static QString caption()
     {
-        return QStringLiteral("青禾打字通服务端 ") + QLatin1String(version::kText) + QStringLiteral(" (2014.4.14)");
+        return QStringLiteral("青禾打字通服务端 ") + QLatin1String(version::kText) +
+               QStringLiteral(" (2014.4.14)");
     }
     static QString startText() { return QStringLiteral("启动服务"); }
     static QString stopText() { return QStringLiteral("停止服务"); }
