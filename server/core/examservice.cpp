@@ -5,14 +5,57 @@
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+
+namespace
+{
+
+// Fields reach the table, the log and the exports: control characters would
+// split their lines and rows.
+QString withoutControls(const QString &field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (QChar ch : field)
+        if (ch.unicode() >= 0x20 && ch.unicode() != 0x7F)
+            out.append(ch);
+    return out;
+}
+
+QStringList withoutControls(QStringList fields)
+{
+    for (QString &f : fields)
+        f = withoutControls(f);
+    return fields;
+}
+
+// A field as the log shows it: long names must not fill the disk.
+QString logged(const QString &field)
+{
+    constexpr qsizetype kMax = 32;
+    return field.size() <= kMax ? field : field.left(kMax) + QStringLiteral("…");
+}
+
+} // namespace
 
 struct ExamService::Connection {
     QTcpSocket *socket = nullptr;
     lanmsg::Framer framer;
     QString ip;
+    QElapsedTimer since;   // connected
+    bool loggedIn = false; // sent a LOGIN that was taken
+    std::deque<lanmsg::FramedMessage> inbox;
+    bool queued = false;           // in the ready list
+    bool waitingForOutput = false; // too much unsent: resumes when it drains
+    bool outputOverflow = false;   // far too much unsent: the connection goes
     // The paper transfer of this connection: pieces still to send, and
     // whether the next one waits for the candidate's "#CONTINUE#".
     QStringList pieces;
@@ -22,12 +65,20 @@ struct ExamService::Connection {
 
 ExamService::ExamService(ScoreTable *table, PaperConfig *paper, QObject *parent)
     : QObject(parent), m_table(table), m_paper(paper), m_server(new QTcpServer(this)),
+      m_turn(new QTimer(this)), m_idleSweep(new QTimer(this)),
       m_now([] { return QDateTime::currentDateTime(); })
 {
     // A whole class connects at once when the teacher says "go".
     m_server->setListenBacklogSize(4096);
     m_server->setMaxPendingConnections(4096);
     connect(m_server, &QTcpServer::newConnection, this, &ExamService::acceptPending);
+    connect(m_server, &QTcpServer::acceptError, this, &ExamService::acceptFailed);
+    // Leftover messages wait for the next turn of the event loop, after
+    // every other socket has been looked at.
+    m_turn->setSingleShot(true);
+    m_turn->setInterval(0);
+    connect(m_turn, &QTimer::timeout, this, &ExamService::nextTurn);
+    connect(m_idleSweep, &QTimer::timeout, this, &ExamService::sweepIdle);
 }
 
 ExamService::~ExamService()
@@ -51,6 +102,11 @@ QString ExamService::now() const
 
 bool ExamService::start(int port, QString *error)
 {
+    return start(QHostAddress::Any, port, error);
+}
+
+bool ExamService::start(const QHostAddress &address, int port, QString *error)
+{
     if (m_server->isListening())
         return true;
     if (port < 0 || port > 65535) {
@@ -58,17 +114,28 @@ bool ExamService::start(int port, QString *error)
             *error = QStringLiteral("端口号 %1 不是有效的TCP端口（1-65535）。").arg(port);
         return false;
     }
-    if (!m_server->listen(QHostAddress::Any, quint16(port))) {
+    if (!m_server->listen(address, quint16(port))) {
         if (error)
             *error = m_server->errorString();
         return false;
     }
+    m_maxConnections = m_limits.maxConnections;
+    if (m_maxConnections <= 0) {
+        rlimit files{};
+        const rlim_t available = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+        m_maxConnections = int(std::clamp<rlim_t>(available, 128, 1 << 20)) - 64;
+    }
+    m_idleSweep->start(std::max(50, m_limits.loginGraceMs / 4));
     return true;
 }
 
 void ExamService::stop()
 {
     m_server->close();
+    m_idleSweep->stop();
+    m_turn->stop();
+    m_ready.clear();
+    m_connectionsPerAddress.clear();
     // Nobody connected and nobody left online: stopping only closes the port.
     // A candidate whose client vanished still has an online row, and it is
     // that row the stop marks "断线".
@@ -86,6 +153,22 @@ void ExamService::stop()
     }
     emit logLine(QStringLiteral("stopped"));
     emit panel1Changed(panel1Text());
+}
+
+qint64 ExamService::unsentBytes() const
+{
+    qint64 n = 0;
+    for (const auto &[socket, c] : m_connections)
+        n += socket->bytesToWrite();
+    return n;
+}
+
+qsizetype ExamService::waitingMessages() const
+{
+    qsizetype n = 0;
+    for (const auto &[socket, c] : m_connections)
+        n += qsizetype(c->inbox.size());
+    return n;
 }
 
 bool ExamService::isListening() const
@@ -118,11 +201,68 @@ void ExamService::acceptPending()
         bool v4 = false;
         const quint32 ipv4 = peer.toIPv4Address(&v4);
         c->ip = v4 ? QHostAddress(ipv4).toString() : peer.toString();
+        int &open = m_connectionsPerAddress[c->ip];
+        if (open >= m_limits.connectionsPerAddress) {
+            capBites(QStringLiteral("connections"), c->ip);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++open;
+        c->since.start();
+        // Qt stops taking bytes off the socket once this much waits unread,
+        // so a sender we do not read is slowed by TCP, not buffered here.
+        socket->setReadBufferSize(m_limits.readBufferBytes);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { outputDrained(socket); });
         // A client that vanishes without QUIT: the socket goes, its row stays as it is.
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropConnection(socket); });
         m_connections.emplace(socket, std::move(c));
+        if (int(m_connections.size()) >= m_maxConnections) {
+            capBites(QStringLiteral("connections in all"), QString::number(m_connections.size()));
+            m_server->pauseAccepting();
+            return;
+        }
     }
+}
+
+void ExamService::acceptFailed()
+{
+    // Out of descriptors: Qt stops accepting. Free what idle connections
+    // hold and try again shortly, instead of refusing everyone from now on.
+    emit logLine(QStringLiteral("accept failed: ") + m_server->errorString());
+    sweepIdle();
+    QTimer::singleShot(m_limits.acceptRetryMs, this, [this] {
+        if (m_server->isListening())
+            m_server->resumeAccepting();
+    });
+}
+
+void ExamService::sweepIdle()
+{
+    std::vector<QTcpSocket *> late;
+    for (const auto &[socket, c] : m_connections)
+        if (!c->loggedIn && c->since.hasExpired(m_limits.loginGraceMs))
+            late.push_back(socket);
+    for (QTcpSocket *socket : late) {
+        auto it = m_connections.find(socket);
+        if (it != m_connections.end())
+            closeConnection(*it->second, QStringLiteral("no login from ") + it->second->ip);
+    }
+}
+
+void ExamService::capBites(const QString &cap, const QString &detail)
+{
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    auto last = m_capLoggedAt.find(cap);
+    if (last != m_capLoggedAt.end() && nowMs - last.value() < 1000) {
+        ++m_capSuppressed[cap];
+        return;
+    }
+    const int suppressed = m_capSuppressed.take(cap);
+    m_capLoggedAt.insert(cap, nowMs);
+    emit logLine(QStringLiteral("cap %1 %2").arg(cap, logged(detail)) +
+                 (suppressed > 0 ? QStringLiteral(" (+%1 more)").arg(suppressed) : QString()));
 }
 
 void ExamService::dropConnection(QTcpSocket *socket)
@@ -130,9 +270,22 @@ void ExamService::dropConnection(QTcpSocket *socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    auto open = m_connectionsPerAddress.find(it->second->ip);
+    if (open != m_connectionsPerAddress.end() && --open.value() <= 0)
+        m_connectionsPerAddress.erase(open);
     m_connections.erase(it);
     socket->disconnect(this);
     socket->deleteLater();
+    if (m_server->isListening() && int(m_connections.size()) < m_maxConnections)
+        m_server->resumeAccepting(); // a no-op unless the cap had paused it
+}
+
+void ExamService::closeConnection(Connection &c, const QString &line)
+{
+    QTcpSocket *socket = c.socket;
+    emit logLine(line);
+    dropConnection(socket); // c is gone from here on
+    socket->abort();
 }
 
 void ExamService::readFrom(QTcpSocket *socket)
@@ -140,31 +293,94 @@ void ExamService::readFrom(QTcpSocket *socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    Connection &c = *it->second;
+    if (!pull(c))
+        return;
+    if (!c.queued && serve(c))
+        queueForTurn(c);
+}
+
+bool ExamService::pull(Connection &c)
+{
+    if (qsizetype(c.inbox.size()) >= m_limits.inboxMessages || c.waitingForOutput)
+        return true; // the bytes wait in the socket; TCP slows the sender
     QList<lanmsg::FramedMessage> messages;
-    const auto status = it->second->framer.feed(socket->readAll(), messages);
-    for (const auto &m : messages) {
-        // Looked up again each time: a message may have closed the connection.
-        it = m_connections.find(socket);
-        if (it == m_connections.end() || !handle(*it->second, m))
-            return;
+    const auto status = c.framer.feed(c.socket->readAll(), messages);
+    for (auto &m : messages)
+        c.inbox.push_back(std::move(m));
+    if (status == lanmsg::Framer::Status::Overflow) {
+        emit problem(QStringLiteral("来自 %1 的数据过长且不成消息，已断开该连接").arg(c.ip));
+        closeConnection(c, QStringLiteral("overflow ") + c.ip);
+        return false;
     }
-    it = m_connections.find(socket);
+    return true;
+}
+
+bool ExamService::serve(Connection &c)
+{
+    QTcpSocket *socket = c.socket;
+    for (int handled = 0; handled < m_limits.messagesPerTurn && !c.inbox.empty(); ++handled) {
+        if (c.socket->bytesToWrite() > m_limits.softOutputBytes) {
+            c.waitingForOutput = true;
+            return true;
+        }
+        const lanmsg::FramedMessage m = std::move(c.inbox.front());
+        c.inbox.pop_front();
+        // The message may close the connection (QUIT).
+        if (!handle(c, m) || !m_connections.contains(socket))
+            return false;
+        if (c.outputOverflow) {
+            closeConnection(c, QStringLiteral("unread output ") + c.ip);
+            return false;
+        }
+    }
+    // Room again: what waits in the socket joins the inbox for a later turn.
+    return pull(c);
+}
+
+void ExamService::queueForTurn(Connection &c)
+{
+    if (c.queued || c.waitingForOutput || (c.inbox.empty() && c.socket->bytesAvailable() == 0))
+        return;
+    c.queued = true;
+    m_ready.push_back(c.socket);
+    if (!m_turn->isActive())
+        m_turn->start();
+}
+
+void ExamService::nextTurn()
+{
+    std::deque<QTcpSocket *> ready;
+    ready.swap(m_ready);
+    for (QTcpSocket *socket : ready) {
+        auto it = m_connections.find(socket);
+        if (it == m_connections.end())
+            continue;
+        Connection &c = *it->second;
+        c.queued = false;
+        if (serve(c))
+            queueForTurn(c);
+    }
+}
+
+void ExamService::outputDrained(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
     Connection &c = *it->second;
-    if (status == lanmsg::Framer::Status::Overflow) {
-        const QString text = QStringLiteral("来自 %1 的数据过长且不成消息，已断开该连接").arg(c.ip);
-        emit problem(text);
-        emit logLine(QStringLiteral("overflow ") + c.ip);
-        socket->abort(); // emits disconnected, which drops the connection
-        dropConnection(socket);
-    }
+    if (!c.waitingForOutput || socket->bytesToWrite() > m_limits.softOutputBytes)
+        return;
+    c.waitingForOutput = false;
+    queueForTurn(c);
 }
 
 void ExamService::sendText(Connection &c, const QString &text)
 {
     // A write to a connection that just broke fails quietly; the next steps run.
     c.socket->write(gbk::encode(text));
+    // Closed by serve() once the message is handled: the handler still uses c.
+    c.outputOverflow = c.outputOverflow || c.socket->bytesToWrite() > m_limits.hardOutputBytes;
 }
 
 void ExamService::sendNextPiece(Connection &c)
@@ -177,18 +393,34 @@ void ExamService::sendNextPiece(Connection &c)
         c.pieces.clear();
 }
 
+void ExamService::handleLogin(Connection &c, const lanmsg::Login &login)
+{
+    QSet<QString> &numbers = m_admissionsPerAddress[c.ip];
+    if (!numbers.contains(login.admission)) {
+        if (qsizetype(numbers.size()) >= m_limits.admissionsPerAddress) {
+            capBites(QStringLiteral("admissions"), c.ip);
+            return;
+        }
+        if (m_table->count() >= m_limits.maxRows) {
+            capBites(QStringLiteral("rows"), c.ip);
+            return;
+        }
+        numbers.insert(login.admission);
+    }
+    c.loggedIn = true;
+    if (m_table->login(login.admission, login.name, now(), c.ip, m_paper->multiWord()))
+        ++m_online;
+    emit panel1Changed(panel1Text());
+    const QString version = QString::fromLatin1(lanmsg::kVersion);
+    sendText(c, lanmsg::build(lanmsg::LoginOk{version, lanmsg::loginGreeting(login.clientVersion, version),
+                                              m_paper->paperWords()}));
+    emit logLine(QStringLiteral("login %1 %2 %3").arg(logged(login.admission), logged(login.name), c.ip));
+}
+
 bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
 {
     if (m.keyword == QLatin1String("LOGIN")) {
-        const lanmsg::Login login = lanmsg::loginFromFields(m.fields);
-        if (m_table->login(login.admission, login.name, now(), c.ip, m_paper->multiWord()))
-            ++m_online;
-        emit panel1Changed(panel1Text());
-        const QString version = QString::fromLatin1(lanmsg::kVersion);
-        sendText(c,
-                 lanmsg::build(lanmsg::LoginOk{version, lanmsg::loginGreeting(login.clientVersion, version),
-                                               m_paper->paperWords()}));
-        emit logLine(QStringLiteral("login %1 %2 %3").arg(login.admission, login.name, c.ip));
+        handleLogin(c, lanmsg::loginFromFields(withoutControls(m.fields)));
     } else if (m.keyword == QLatin1String("GETPAPER")) {
         // A new request restarts this connection's transfer from the header.
         sendText(c, lanmsg::buildPaperHeader(m_paper->minutes, m_paper->paperWords()));
@@ -200,27 +432,26 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
         if (c.waitingForContinue)
             sendNextPiece(c);
     } else if (m.keyword == QLatin1String("SCORE")) {
-        const lanmsg::Score result = lanmsg::scoreFromFields(m.fields);
+        const lanmsg::Score result = lanmsg::scoreFromFields(withoutControls(m.fields));
         if (m_paper->words[PaperConfig::Sel] == QLatin1String("NOSEL") &&
             result.testKind == QStringLiteral("自选")) {
-            emit logLine(QStringLiteral("score discarded %1").arg(result.admission));
+            emit logLine(QStringLiteral("score discarded %1").arg(logged(result.admission)));
             return true;
         }
         m_table->score(result, now(), c.ip, m_paper->multiWord());
-        emit logLine(QStringLiteral("score %1 %2 %3").arg(result.admission, result.testKind, result.score));
+        emit logLine(QStringLiteral("score %1 %2 %3")
+                         .arg(logged(result.admission), logged(result.testKind), logged(result.score)));
     } else if (m.keyword == QLatin1String("QUIT")) {
-        const lanmsg::Quit quit = lanmsg::quitFromFields(m.fields);
+        const lanmsg::Quit quit = lanmsg::quitFromFields(withoutControls(m.fields));
         QTcpSocket *socket = c.socket;
         // The count never goes below zero: a QUIT without a LOGIN took no one online.
         if (m_online > 0)
             --m_online;
         m_table->quit(quit.admission);
         emit panel1Changed(panel1Text());
-        emit logLine(QStringLiteral("quit %1").arg(quit.admission));
-        m_connections.erase(socket);
-        socket->disconnect(this);
+        emit logLine(QStringLiteral("quit %1").arg(logged(quit.admission)));
+        dropConnection(socket);
         socket->disconnectFromHost();
-        socket->deleteLater();
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,8 @@ class ScoreTable : public QAbstractTableModel
     void addAdmission(const QString &a);
     void dropAdmission(const QString &a);
 
-    std::vector<std::unique_ptr<Row>> m_rows;
+    // New rows go on top: a deque keeps that cheap at any table size.
+    std::deque<std::unique_ptr<Row>> m_rows;
     QHash<QString, int> m_admissionCounts;
     bool m_descending = false; // ranking direction; the first header click flips it to descending
     bool m_textSorted = false;
