@@ -1,10 +1,17 @@
-// Load driver for examhost: N candidates at once on 127.0.0.1, each logging
-// in, fetching a 3000-character paper with the client's CONTINUE flow
+// Load driver for examhost: N candidates at once on loopback, each from an
+// address of its own (127.0.x.y, as a lab has one machine per candidate),
+// logging in, fetching a 3000-character paper with the client's CONTINUE flow
 // control, reporting one result and saying goodbye. Starts the server itself
 // in headless mode, bounded in count and time, and prints wall time, the
-// server's CPU time and whether every result reached the score table.
+// server's CPU time and peak memory, the honest logins' latency and whether
+// every result reached the exported table.
+//
+// The soak adds hostile hosts while the class sits the exam: one that asks
+// for the paper again and again and never reads, one that floods logins,
+// and connections that never say anything.
 //
 //   loaddriver [--examhost PATH] [--candidates N] [--timeout SECONDS]
+//              [--readerless] [--flood LOGINS] [--idle CONNECTIONS]
 
 #include "common/gbk.h"
 #include "common/lanmsg.h"
@@ -22,6 +29,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -34,7 +42,26 @@ struct Candidate {
     QByteArray buffer;
     enum Stage { Connecting, LoggingIn, Fetching, Done } stage = Connecting;
     QString admission;
+    QElapsedTimer loginClock; // from the connect to the LOGINOK
+    qint64 loginMs = -1;
 };
+
+// The i-th loopback address of a block: 127.<block>.x.y, y from 1 to 250.
+QHostAddress loopback(int block, int i)
+{
+    return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(block).arg(i / 250).arg(1 + i % 250));
+}
+
+qint64 peakRssKb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
 
 double cpuSeconds(qint64 pid)
 {
@@ -72,6 +99,9 @@ int main(int argc, char **argv)
                  QCoreApplication::applicationDirPath() + "/../../dist/examhost"});
     p.addOption({"candidates", "number of candidates (at most 10000)", "N", "1000"});
     p.addOption({"timeout", "give up after this many seconds", "S", "120"});
+    p.addOption({"readerless", "add a host that asks for the paper without end and never reads"});
+    p.addOption({"flood", "add a host that sends this many logins at once", "LOGINS", "0"});
+    p.addOption({"idle", "add this many connections that never send anything", "N", "0"});
     p.process(app);
     const int n = std::clamp(p.value("candidates").toInt(), 1, 10000);
     const int timeoutS = std::clamp(p.value("timeout").toInt(), 1, 600);
@@ -127,6 +157,42 @@ int main(int argc, char **argv)
     QElapsedTimer wall;
     wall.start();
 
+    // The hostile hosts go first, so the class meets them at their worst.
+    std::vector<std::unique_ptr<QTcpSocket>> hostile;
+    if (p.isSet("readerless")) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->setReadBufferSize(1); // reads nothing more; the kernel's buffers fill up
+        s->bind(loopback(200, 0));
+        QTcpSocket *sp = s.get();
+        QObject::connect(sp, &QTcpSocket::connected, [sp] {
+            const QByteArray request = lanmsg::buildGetPaper().toLatin1();
+            sp->write(request.repeated(200000)); // 2.4 MB of requests
+        });
+        s->connectToHost(QHostAddress::LocalHost, port);
+        hostile.push_back(std::move(s));
+    }
+    if (const int logins = std::clamp(p.value("flood").toInt(), 0, 1000000); logins > 0) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->bind(loopback(201, 0));
+        QTcpSocket *sp = s.get();
+        QObject::connect(sp, &QTcpSocket::readyRead, [sp] { sp->readAll(); });
+        QObject::connect(sp, &QTcpSocket::connected, [sp, logins] {
+            QByteArray bytes;
+            for (int i = 0; i < logins; ++i)
+                bytes += gbk::encode(lanmsg::build(
+                    lanmsg::Login{QStringLiteral("F%1").arg(i), QString::fromUtf8("洪水"), "10.1", {}}));
+            sp->write(bytes);
+        });
+        s->connectToHost(QHostAddress::LocalHost, port);
+        hostile.push_back(std::move(s));
+    }
+    for (int i = 0, idle = std::clamp(p.value("idle").toInt(), 0, 10000); i < idle; ++i) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->bind(loopback(202, i / 100)); // a hundred from each of a few hosts
+        s->connectToHost(QHostAddress::LocalHost, port);
+        hostile.push_back(std::move(s));
+    }
+
     for (int i = 0; i < n; ++i) {
         auto c = std::make_unique<Candidate>();
         Candidate *cp = c.get();
@@ -141,6 +207,7 @@ int main(int argc, char **argv)
             if (cp->stage == Candidate::LoggingIn) {
                 if (!cp->buffer.contains("#LOGINOK#"))
                     return;
+                cp->loginMs = cp->loginClock.elapsed();
                 cp->buffer.clear();
                 cp->stage = Candidate::Fetching;
                 cp->socket.write(gbk::encode(lanmsg::buildGetPaper()));
@@ -173,6 +240,8 @@ int main(int argc, char **argv)
             if (finished + failures == n)
                 app.quit();
         });
+        cp->socket.bind(loopback(0, i));
+        cp->loginClock.start();
         cp->socket.connectToHost(QHostAddress::LocalHost, port);
         candidates.push_back(std::move(c));
     }
@@ -189,6 +258,7 @@ int main(int argc, char **argv)
     while (settle.elapsed() < 500)
         app.processEvents(QEventLoop::AllEvents, 20);
     const double cpu = cpuSeconds(server.processId()) - cpuBefore;
+    const qint64 rssKb = peakRssKb(server.processId());
     server.terminate();
     const bool stopped = server.waitForFinished(30000) && server.exitStatus() == QProcess::NormalExit &&
                          server.exitCode() == 0;
@@ -206,7 +276,18 @@ int main(int argc, char **argv)
         std::printf("examhost did not stop cleanly on SIGTERM\n");
     std::printf("candidates %d, finished %d, papers whole %d, failures %d\n", n, finished, papersOk,
                 failures);
-    std::printf("wall %.2f s, server cpu %.3f s (%.3f ms per candidate)\n", wallS, cpu, cpu * 1000.0 / n);
+    std::printf("wall %.2f s, server cpu %.3f s (%.3f ms per candidate), server peak memory %.1f MB\n", wallS,
+                cpu, cpu * 1000.0 / n, rssKb / 1024.0);
+    std::vector<qint64> logins;
+    for (const auto &c : candidates)
+        if (c->loginMs >= 0)
+            logins.push_back(c->loginMs);
+    std::sort(logins.begin(), logins.end());
+    if (!logins.empty())
+        std::printf("honest logins %zu: p50 %lld ms, p99 %lld ms, max %lld ms\n", logins.size(),
+                    static_cast<long long>(logins[logins.size() / 2]),
+                    static_cast<long long>(logins[std::min(logins.size() - 1, logins.size() * 99 / 100)]),
+                    static_cast<long long>(logins.back()));
     std::printf("result rows in the exported table: %d of %d: %s\n", rows, n,
                 allIn ? "all results in" : "RESULTS MISSING");
     return allIn ? 0 : 1;
