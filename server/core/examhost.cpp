@@ -4,11 +4,18 @@
 #include "common/programfolder.h"
 #include "server/core/portrules.h"
 
+#include <QFile>
+
 ExamHost::ExamHost(desktop::Clock *clock, QObject *parent)
     : QObject(parent), m_ownClock(clock ? nullptr : std::make_unique<desktop::SystemClock>()),
       m_clock(clock ? clock : m_ownClock.get()), m_service(&m_table, &m_paper)
 {
     m_service.setClock([this] { return m_clock->now(); });
+    // An export that worked makes the journal's results safe elsewhere.
+    connect(&m_workbook, &scoreexport::WorkbookExport::finished, this, [this](bool ok) {
+        if (ok)
+            m_journal.exported();
+    });
 }
 
 ExamHost::~ExamHost() = default;
@@ -57,8 +64,49 @@ bool ExamHost::loadPaperFile(const QString &path)
 bool ExamHost::writePlain(const QString &path, bool csv, QString *written, QString *error)
 {
     const QDateTime at = now();
-    return csv ? scoreexport::writeCsv(m_table, path, at, written, error)
-               : scoreexport::writeTxt(m_table, path, at, written, error);
+    const bool ok = csv ? scoreexport::writeCsv(m_table, path, at, written, error)
+                        : scoreexport::writeTxt(m_table, path, at, written, error);
+    if (ok)
+        m_journal.exported();
+    return ok;
+}
+
+bool ExamHost::hasUnexportedResults() const
+{
+    return ResultsJournal::hasUnexported(ResultsJournal::defaultPath());
+}
+
+bool ExamHost::resumeResults(QString *error)
+{
+    m_table.setJournal(nullptr);
+    if (!ResultsJournal::replay(ResultsJournal::defaultPath(), m_table, error))
+        return false;
+    if (!m_journal.open(ResultsJournal::defaultPath(), error))
+        return false;
+    m_table.setJournal(&m_journal);
+    return true;
+}
+
+bool ExamHost::startJournal(QString *error, QString *setAside)
+{
+    const QString path = ResultsJournal::defaultPath();
+    if (hasUnexportedResults()) {
+        const QString kept =
+            ResultsJournal::setAside(path, now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        if (kept.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("无法保留上次未导出的成绩记录 %1。").arg(path);
+            return false;
+        }
+        if (setAside)
+            *setAside = kept;
+    } else {
+        QFile::remove(path); // exported, or never written: a new exam starts a new journal
+    }
+    if (!m_journal.open(path, error))
+        return false;
+    m_table.setJournal(&m_journal);
+    return true;
 }
 
 void ExamHost::startWorkbook(const QString &path)

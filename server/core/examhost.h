@@ -6,6 +6,7 @@
 
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
+#include "server/core/resultsjournal.h"
 #include "server/core/scoreexport.h"
 #include "server/core/scoretable.h"
 
@@ -59,6 +60,17 @@ class ExamHost : public QObject
     // process; workbook() reports when it has finished.
     void startWorkbook(const QString &path);
 
+    // ---- the results journal (results.journal in the home folder)
+    ResultsJournal &journal() { return m_journal; }
+    // An earlier run left results that were never exported.
+    bool hasUnexportedResults() const;
+    // Those results back in the table, in the same order and ranks; the
+    // journal then goes on from where it was. Call before the service starts.
+    bool resumeResults(QString *error);
+    // Starts a journal of its own; an earlier one not resumed is kept under a
+    // dated name (*setAside says which), never overwritten.
+    bool startJournal(QString *error, QString *setAside = nullptr);
+
   private:
     std::unique_ptr<desktop::Clock> m_ownClock;
     desktop::Clock *m_clock;
@@ -66,4 +78,5 @@ class ExamHost : public QObject
     PaperConfig m_paper;
     ExamService m_service;
     scoreexport::WorkbookExport m_workbook;
+    ResultsJournal m_journal;
 };

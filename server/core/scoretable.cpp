@@ -1,5 +1,7 @@
 #include "server/core/scoretable.h"
 
+#include "server/core/resultsjournal.h"
+
 #include "common/numtext.h"
 
 #include <QCollator>
@@ -112,6 +114,8 @@ void ScoreTable::changed(int row)
 bool ScoreTable::login(const QString &admission, const QString &name, const QString &time, const QString &ip,
                        const QString &multiWord)
 {
+    if (m_journal)
+        m_journal->login(admission, name, time, ip, multiWord);
     // Counts the candidate online once, however many of their rows the walk
     // passes: only when none of them was online already.
     bool wasOnline = false;
@@ -152,6 +156,8 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
 void ScoreTable::score(const lanmsg::Score &result, const QString &time, const QString &ip,
                        const QString &multiWord)
 {
+    if (m_journal)
+        m_journal->score(result, time, ip, multiWord);
     const QString &admission = result.admission;
     auto fill = [&](Row &r) {
         r[Source] = result.testKind;
@@ -187,6 +193,8 @@ void ScoreTable::score(const lanmsg::Score &result, const QString &time, const Q
 
 void ScoreTable::quit(const QString &admission)
 {
+    if (m_journal)
+        m_journal->quit(admission);
     const int i = findFirst(admission);
     if (i < 0)
         return;
@@ -201,6 +209,8 @@ bool ScoreTable::hasOnlineRow() const
 
 void ScoreTable::markAllDisconnected()
 {
+    if (m_journal)
+        m_journal->disconnectAll();
     if (m_rows.empty())
         return;
     for (auto &r : m_rows)
@@ -212,6 +222,8 @@ void ScoreTable::markAllDisconnected()
 
 void ScoreTable::sortNumerically(int column, bool forceDescending)
 {
+    if (m_journal)
+        m_journal->sortNumerically(column, forceDescending);
     if (column < 0 || column >= ColumnCount)
         return;
     m_descending = forceDescending ? true : !m_descending;
@@ -285,6 +297,8 @@ void ScoreTable::placeSorted(int row)
 
 void ScoreTable::headerClicked(int column)
 {
+    if (m_journal)
+        m_journal->headerClicked(column);
     if (column < 0 || column >= ColumnCount)
         return;
     if (isNumericColumn(column)) {
@@ -314,6 +328,8 @@ bool ScoreTable::removeRow(int row)
 {
     if (row < 0 || row >= count())
         return false;
+    if (m_journal)
+        m_journal->removeRow(row);
     beginRemoveRows({}, row, row);
     dropAdmission(m_rows[size_t(row)]->at(Admission));
     m_rows.erase(m_rows.begin() + row);

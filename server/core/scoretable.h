@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class ResultsJournal;
+
 class ScoreTable : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ class ScoreTable : public QAbstractTableModel
     using Row = std::array<QString, ColumnCount>;
 
     explicit ScoreTable(QObject *parent = nullptr);
+
+    // Every operation below is also written to the journal, when there is one.
+    void setJournal(ResultsJournal *journal) { m_journal = journal; }
 
     static QStringList captions();
     static int widthTwips(int column);
@@ -101,6 +106,7 @@ class ScoreTable : public QAbstractTableModel
 
     // New rows go on top: a deque keeps that cheap at any table size.
     std::deque<std::unique_ptr<Row>> m_rows;
+    ResultsJournal *m_journal = nullptr;
     QHash<QString, int> m_admissionCounts;
     bool m_descending = false; // ranking direction; the first header click flips it to descending
     bool m_textSorted = false;
