@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/quietprompts.h"
+
 #include <chrono>
 #include <memory>
 
@@ -21,7 +23,7 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-class NullDesktop : public desktop::Prompts,
+class NullDesktop : public QuietPrompts,
                     public engine::SilentSounds,
                     public engine::WindowPort,
                     public desktop::Clock
@@ -36,14 +38,6 @@ class NullDesktop : public desktop::Prompts,
         p.clock = this;
         return p;
     }
-    void message(desktop::Icon, const QString &, const QString &) override {}
-    bool askYesNo(desktop::Icon, const QString &, const QString &) override { return false; }
-    desktop::Answer askYesNoCancel(desktop::Icon, const QString &, const QString &) override
-    {
-        return desktop::Answer::Cancel;
-    }
-    QString openFileName(const QString &, const QString &, const QString &) override { return {}; }
-    QString saveFileName(const QString &, const QString &, const QString &) override { return {}; }
     void showResult(const engine::ResultView &) override {}
     void setTimerEnabled(engine::Timer, bool) override {}
     void focusInput() override {}
