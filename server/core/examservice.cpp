@@ -4,6 +4,7 @@
 #include "common/lanmsg.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
+#include "server/core/systemerrors.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -60,7 +61,7 @@ bool ExamService::start(int port, QString *error)
     }
     if (!m_server->listen(QHostAddress::Any, quint16(port))) {
         if (error)
-            *error = m_server->errorString();
+            *error = systemerrors::socketText(m_server->serverError());
         return false;
     }
     return true;

@@ -28,7 +28,7 @@ class ExamService : public QObject
     ~ExamService() override;
 
     // Listens on every address; port 0 takes any free port. On failure returns
-    // false with the system's description in *error.
+    // false with the system's description, in Chinese, in *error.
     bool start(int port, QString *error);
     // Closes the listening socket and every connection; rows become "断线".
     void stop();
