@@ -143,7 +143,7 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
     parser.addHelpOption();
     parser.addOption({QStringLiteral("headless"), QStringLiteral("不显示窗口，只运行服务。")});
     parser.addOption(
-        {QStringLiteral("home"), QStringLiteral("程序文件夹（其中有 svr.cfg）。"), QStringLiteral("文件夹")});
+        {QStringLiteral("home"), QStringLiteral("程序文件夹（其中有 svr.cfg）。"), QStringLiteral("目录")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("本次运行使用的端口；0 表示任选一个空闲端口。"),
                       QStringLiteral("端口")});
     parser.addOption(

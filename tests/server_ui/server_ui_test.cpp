@@ -8,6 +8,7 @@
 #include "common/ini.h"
 #include "common/lanmsg.h"
 #include "common/programfolder.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
@@ -29,6 +30,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -752,6 +755,54 @@ TEST(ExamHostApp, QtsOwnFileDialogSpeaksChinese)
         QCoreApplication::removeTranslator(t);
         delete t;
     }
+    QLocale::setDefault(before);
+}
+
+// The file list of the dialogs the windows open (浏览, 导出): sizes, kinds and
+// dates in Chinese, as the program's own locale writes them, and every column
+// wide enough for its text, on a machine without a language setting too.
+TEST(ExamHostApp, FileDialogListsSizesKindsAndDatesInChineseUncut)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QStandardPaths::setTestModeEnabled(true); // the dialog keeps its state in the user's settings
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("exam"));
+    {
+        QFile f(dir.filePath(QStringLiteral("试卷.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(952, 'a'));
+    }
+    desktop::WidgetPrompts prompts;
+    bool ran = false;
+    onModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            const auto *tree = child<QTreeView>(d, "treeView");
+            const QAbstractItemModel *files = tree->model();
+            ASSERT_TRUE(pumpUntil([&] { return files->rowCount(tree->rootIndex()) == 2; }));
+            // Sizes and dates arrive from the file system after the names.
+            QTest::qWait(200);
+            EXPECT_GE(tree->viewport()->width(), tree->header()->length()) << "no column out of sight";
+            for (int r = 0; r < 2; ++r) {
+                const QString name = files->index(r, 0, tree->rootIndex()).data().toString();
+                SCOPED_TRACE(name.toStdString());
+                for (int c = 1; c < 4; ++c) {
+                    const QString text = files->index(r, c, tree->rootIndex()).data().toString();
+                    if (name == u("exam") && c == 1)
+                        continue; // a folder has no size
+                    EXPECT_TRUE(c == 3 ? !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
+                                       : isChinese(text))
+                        << "column " << c << ": " << text.toStdString();
+                    EXPECT_LE(tree->fontMetrics().horizontalAdvance(text) + 12,
+                              tree->header()->sectionSize(c))
+                        << "column " << c << " cuts " << text.toStdString();
+                }
+            }
+        },
+        &ran);
+    prompts.openFileName(u("浏览"), dir.path(), u("文本文件(*.txt);;所有文件(*.*)"));
+    EXPECT_TRUE(ran);
+    QStandardPaths::setTestModeEnabled(false);
     QLocale::setDefault(before);
 }
 
