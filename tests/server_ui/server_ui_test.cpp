@@ -733,6 +733,7 @@ TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
 TEST(ExamHostApp, QtsOwnFileDialogSpeaksChinese)
 {
     const QLocale before;
+    QStandardPaths::setTestModeEnabled(true); // the dialog keeps its state in the user's settings
     setUpExamHostApp(*qApp);
     {
         QFileDialog dialog(nullptr, u("导出"), QDir::tempPath(), u("文本文件(*.txt)"));
@@ -755,6 +756,7 @@ TEST(ExamHostApp, QtsOwnFileDialogSpeaksChinese)
         QCoreApplication::removeTranslator(t);
         delete t;
     }
+    QStandardPaths::setTestModeEnabled(false);
     QLocale::setDefault(before);
 }
 
