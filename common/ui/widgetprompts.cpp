@@ -3,8 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace desktop
 {
@@ -44,6 +50,63 @@ int run(QWidget *parent, Icon icon, const QString &title, const QString &text,
             b->setText(QString::fromUtf8(caption));
     box.setEscapeButton(escape);
     return box.exec();
+}
+
+// Qt's own file list writes sizes and dates in the system's locale and
+// names a folder in a text its translation lacks: on a machine without a
+// language setting they came out as "952 bytes", "13 Dec" and "Folder".
+// This writes them as the program's own (Chinese) locale does.
+class FileColumns : public QIdentityProxyModel
+{
+  public:
+    enum Column { Name, Size, Kind, Modified };
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == Name)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QFileInfo info = files->fileInfo(source);
+        switch (index.column()) {
+        case Size:
+            return info.isDir() ? QString() : sizeText(info.size());
+        case Kind:
+            if (info.isDir())
+                return QStringLiteral("文件夹");
+            break;
+        case Modified:
+            return dateText(info.lastModified());
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    static QString sizeText(qint64 bytes)
+    {
+        return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    }
+    static QString dateText(const QDateTime &t) { return QLocale().toString(t, QLocale::ShortFormat); }
+};
+
+// The list's columns were sized for English texts; widen them for the
+// longest Chinese ones and let the names take the rest of the line, in a
+// dialog wide enough that they keep their room.
+void setUpFileDialog(QFileDialog &dialog)
+{
+    dialog.setProxyModel(new FileColumns(&dialog));
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!list)
+        return; // the desktop's own dialog, in the desktop's language
+    const QFontMetrics metrics = list->fontMetrics();
+    const QString widest[] = {FileColumns::sizeText(1023 * 1024 + 1023), QStringLiteral("Excel 电子表格"),
+                              FileColumns::dateText(QDateTime(QDate(2026, 12, 28), QTime(23, 59)))};
+    QHeaderView *header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(FileColumns::Name, QHeaderView::Stretch);
+    for (int c = FileColumns::Size; c <= FileColumns::Modified; ++c)
+        header->resizeSection(c, metrics.horizontalAdvance(widest[c - FileColumns::Size]) + 24);
+    dialog.resize(std::max(dialog.width(), 760), dialog.height());
 }
 
 // The suffix a save filter stands for: "Excel分隔值文件(*.csv)" -> "csv".
@@ -91,7 +154,13 @@ Answer WidgetPrompts::askYesNoCancel(Icon icon, const QString &title, const QStr
 
 QString WidgetPrompts::openFileName(const QString &title, const QString &folder, const QString &filters)
 {
-    return QFileDialog::getOpenFileName(parent(), title, folder, filters);
+    QFileDialog dialog(parent(), title, folder, filters);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    setUpFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString WidgetPrompts::saveFileName(const QString &title, const QString &start, const QString &filters)
@@ -104,6 +173,7 @@ QString WidgetPrompts::saveFileName(const QString &title, const QString &start, 
     dialog.setDefaultSuffix(filterSuffix(filters.split(QStringLiteral(";;")).value(0)));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString &f) { dialog.setDefaultSuffix(filterSuffix(f)); });
+    setUpFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();

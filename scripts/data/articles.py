@@ -1,4 +1,5 @@
-"""Practice articles for Files/: our own texts plus Tang and Song poems.
+"""Practice articles for Files/: our own texts plus Tang and Song poems;
+and the sample exam papers for exam/.
 
 An article is a list of lines; the program joins them, so its length is the
 number of characters without line ends, and it must lie in 300..3000.
@@ -32,7 +33,7 @@ def check_length(name, lines):
         raise BuildError(f"article {name}: {n} characters, must be {MIN_CHARS}..{MAX_CHARS}")
 
 
-def read_own_articles(folder):
+def read_own_articles(folder, at_least=4):
     """data/articles/*.txt: UTF-8, one paragraph a line; blank lines are dropped."""
     articles = []
     for path in sorted(glob.glob(os.path.join(folder, "*.txt"))):
@@ -46,9 +47,30 @@ def read_own_articles(folder):
                 raise BuildError(f"{path}: {line[e.start]!r} is not in GBK; please rephrase") from e
         check_length(name, lines)
         articles.append((name, lines))
-    if len(articles) < 4:
-        raise BuildError(f"{folder}: expected at least 4 articles, found {len(articles)}")
+    if len(articles) < at_least:
+        raise BuildError(f"{folder}: expected at least {at_least} articles, found {len(articles)}")
     return articles
+
+
+def build_exam_papers(exam_dir, own_dir):
+    """Write the sample papers of own_dir to exam_dir as GBK, where the
+    server's paper dialog browses first.
+
+    The dialog drops half-width commas and quotes and the confirm keeps
+    only double-byte characters, so a paper holds no ASCII at all: what is
+    in the file is what the candidates type. Returns (summary rows, all text).
+    """
+    rows, text = [], []
+    for name, lines in read_own_articles(own_dir, at_least=2):
+        for line in lines:
+            ascii_chars = sorted({ch for ch in line if ord(ch) < 0x80})
+            if ascii_chars:
+                raise BuildError(f"exam paper {name}: ASCII {''.join(ascii_chars)!r}; "
+                                 "use the full-width forms")
+        write_gbk_lines(os.path.join(exam_dir, name + ".txt"), lines)
+        rows.append((name + ".txt", length(lines)))
+        text.extend(lines)
+    return rows, "".join(text)
 
 
 def read_poems(path):

@@ -1,6 +1,7 @@
 // examhost: the LAN exam server. A window by default; --headless runs the
 // service alone (see headless.h).
 #include "server/app/windows/frmServer.h"
+#include "server/core/examhost.h"
 #include "server/core/headless.h"
 
 #include <QApplication>
@@ -31,9 +32,11 @@ int main(int argc, char **argv)
 
     if (headless) {
         QCoreApplication app(argc, argv);
+        setUpExamHostApp(app);
         return runHeadless(app.arguments());
     }
     QApplication app(argc, argv);
+    setUpExamHostApp(app);
     frmServer window;
     window.show();
     return app.exec();

@@ -2,9 +2,17 @@
 
 #include "common/clock.h"
 #include "common/programfolder.h"
+#include "common/qtchinese.h"
 #include "server/core/portrules.h"
 
+#include <QCoreApplication>
 #include <QFile>
+
+void setUpExamHostApp(QCoreApplication &app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("examhost"));
+    qtchinese::install(app);
+}
 
 ExamHost::ExamHost(desktop::Clock *clock, QObject *parent)
     : QObject(parent), m_ownClock(clock ? nullptr : std::make_unique<desktop::SystemClock>()),
@@ -52,10 +60,10 @@ bool ExamHost::startOnStoredPort(QString *error)
     return m_service.start(port.port, error);
 }
 
-bool ExamHost::loadPaperFile(const QString &path)
+bool ExamHost::loadPaperFile(const QString &path, QString *error)
 {
     QString raw;
-    if (!PaperConfig::readPaperFile(path, &raw))
+    if (!PaperConfig::readPaperFile(path, &raw, error))
         return false;
     m_paper.text = PaperConfig::clean(raw);
     return true;

@@ -21,6 +21,13 @@ namespace desktop
 class Clock;
 }
 
+class QCoreApplication;
+
+// What examhost sets up on its application first, with a window or without:
+// its name, and Qt's own texts (file dialogs, standard buttons, command-line
+// errors) in Chinese.
+void setUpExamHostApp(QCoreApplication &app);
+
 class ExamHost : public QObject
 {
     Q_OBJECT
@@ -50,8 +57,9 @@ class ExamHost : public QObject
     bool startOnStoredPort(QString *error);
 
     // The paper from a GBK text file, read as the paper dialog's browse does
-    // and cleaned as its confirm does; false when the file cannot be read.
-    bool loadPaperFile(const QString &path);
+    // and cleaned as its confirm does; false when the file cannot be read,
+    // with the reason in *error.
+    bool loadPaperFile(const QString &path, QString *error = nullptr);
 
     // CSV (csv) or fixed-width TXT at path with its ending replaced, dated
     // now; *written is the file's name either way.

@@ -4,6 +4,7 @@
 #include "common/lanmsg.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
+#include "server/core/systemerrors.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -116,7 +117,7 @@ bool ExamService::start(const QHostAddress &address, int port, QString *error)
     }
     if (!m_server->listen(address, quint16(port))) {
         if (error)
-            *error = m_server->errorString();
+            *error = systemerrors::socketText(m_server->serverError());
         return false;
     }
     m_maxConnections = m_limits.maxConnections;

@@ -61,7 +61,7 @@ class ExamService : public QObject
     const Limits &limits() const { return m_limits; }
 
     // Listens on every address; port 0 takes any free port. On failure returns
-    // false with the system's description in *error.
+    // false with the system's description, in Chinese, in *error.
     bool start(int port, QString *error);
     // The same on one address (QHostAddress::Any for every address).
     bool start(const QHostAddress &address, int port, QString *error);

@@ -81,6 +81,11 @@ struct Output {
     }
 };
 
+QString exportNameText()
+{
+    return QStringLiteral("文件名须以 csv、txt 或 xls 结尾。");
+}
+
 // Writes the table where --export says, by the name's ending.
 bool exportTable(ExamHost &host, const QString &path, const Output &io)
 {
@@ -96,7 +101,7 @@ bool exportTable(ExamHost &host, const QString &path, const Output &io)
     case scoreexport::Format::Xls: {
         written = path;
         if (!scoreexport::WorkbookExport::available()) {
-            error = QStringLiteral("LibreOffice Calc is not installed");
+            error = QStringLiteral("未找到 LibreOffice Calc。");
             break;
         }
         QEventLoop wait;
@@ -111,14 +116,14 @@ bool exportTable(ExamHost &host, const QString &path, const Output &io)
         break;
     }
     case scoreexport::Format::None:
-        error = QStringLiteral("the file name must end in csv, txt or xls");
+        error = exportNameText();
         break;
     }
     if (ok)
         io.say(QStringLiteral("exported ") + written);
     else
-        io.complain(QStringLiteral("examhost: export to %1 failed: %2")
-                        .arg(written.isEmpty() ? path : written, error));
+        io.complain(
+            QStringLiteral("examhost：导出到 %1 失败：%2").arg(written.isEmpty() ? path : written, error));
     return ok;
 }
 
@@ -134,18 +139,18 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
 {
     const Output io{out, err};
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("examhost: LAN exam server without a window"));
+    parser.setApplicationDescription(QStringLiteral("examhost：不带窗口运行的局域网考试服务端"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("headless"), QStringLiteral("Run the service without a window.")});
+    parser.addOption({QStringLiteral("headless"), QStringLiteral("不显示窗口，只运行服务。")});
     parser.addOption(
-        {QStringLiteral("home"), QStringLiteral("Program folder (svr.cfg)."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port for this run; 0 = any free port."),
-                      QStringLiteral("N")});
+        {QStringLiteral("home"), QStringLiteral("程序文件夹（其中有 svr.cfg）。"), QStringLiteral("目录")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("本次运行使用的端口；0 表示任选一个空闲端口。"),
+                      QStringLiteral("端口")});
     parser.addOption(
-        {QStringLiteral("paper"), QStringLiteral("Paper text file (GBK)."), QStringLiteral("FILE")});
+        {QStringLiteral("paper"), QStringLiteral("试卷文本文件（GBK 编码）。"), QStringLiteral("文件")});
     parser.addOption({QStringLiteral("export"),
-                      QStringLiteral("Write the score table here on exit (.csv/.txt/.xls)."),
-                      QStringLiteral("FILE")});
+                      QStringLiteral("退出时把成绩表写到这个文件（.csv、.txt 或 .xls）。"),
+                      QStringLiteral("文件")});
     if (!parser.parse(arguments)) {
         io.complain(parser.errorText());
         return 2;
@@ -162,14 +167,21 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
         bool ok = false;
         port = parser.value(QStringLiteral("port")).toInt(&ok);
         if (!ok || port < 0 || port > 65535) {
-            io.complain(QStringLiteral("examhost: --port must be 0 to 65535"));
+            io.complain(QStringLiteral("examhost：--port 须为 0 到 65535 之间的整数。"));
             return 2;
         }
     }
+    // A name no writer takes is refused now, not after the whole exam.
+    if (parser.isSet(QStringLiteral("export")) &&
+        scoreexport::formatFor(parser.value(QStringLiteral("export"))) == scoreexport::Format::None) {
+        io.complain(QStringLiteral("examhost：--export ") + exportNameText());
+        return 2;
+    }
     if (parser.isSet(QStringLiteral("paper"))) {
         const QString file = parser.value(QStringLiteral("paper"));
-        if (!host.loadPaperFile(file)) {
-            io.complain(QStringLiteral("examhost: cannot read the paper file ") + file);
+        QString why;
+        if (!host.loadPaperFile(file, &why)) {
+            io.complain(QStringLiteral("examhost：无法读取试卷文件 %1：%2").arg(file, why));
             return 1;
         }
         io.say(host.paper().statusText(QString::number(host.paper().minutes)));
@@ -183,7 +195,7 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
 
     StopSignals stopSignals;
     if (!stopSignals.open()) {
-        io.complain(QStringLiteral("examhost: socketpair failed"));
+        io.complain(QStringLiteral("examhost：无法接收停止信号（socketpair 失败）。"));
         return 1;
     }
     QSocketNotifier notifier(stopSignals.readFd(), QSocketNotifier::Read);
@@ -196,8 +208,7 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
 
     QString error;
     if (!host.start(port, &error)) {
-        io.complain(QStringLiteral("端口被占用，请检查本软件是否已经运行。") + QStringLiteral(" (") + error +
-                    u')');
+        io.complain(QStringLiteral("examhost：在端口 %1 上无法启动服务：%2").arg(port).arg(error));
         return 1;
     }
     io.say(QStringLiteral("listening %1").arg(host.service().serverPort()), true);

@@ -4,6 +4,7 @@
 #include "common/ini.h"
 #include "common/numtext.h"
 #include "common/textnorm.h"
+#include "server/core/systemerrors.h"
 
 #include <QFile>
 
@@ -121,14 +122,16 @@ QString PaperConfig::confirm(const DialogState &dialog)
     return statusText(dialog.time);
 }
 
-bool PaperConfig::readPaperFile(const QString &path, QString *out)
+bool PaperConfig::readPaperFile(const QString &path, QString *out, QString *error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const bool opened = f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? f.readAll() : QByteArray();
+    if (!opened || f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = systemerrors::fileText(f);
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
+    }
     const QString all = gbk::decode(bytes);
     QString joined;
     joined.reserve(all.size());

@@ -55,6 +55,6 @@ class PaperConfig
     static QString clean(const QString &box);
     // Browse: a GBK text file, each line split at half-width commas, quotes
     // around a piece and blanks around it removed, all pieces joined.
-    // Returns false when the file cannot be read.
-    static bool readPaperFile(const QString &path, QString *out);
+    // Returns false when the file cannot be read, with the reason in *error.
+    static bool readPaperFile(const QString &path, QString *out, QString *error = nullptr);
 };

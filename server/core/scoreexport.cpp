@@ -4,6 +4,7 @@
 #include "common/programfolder.h"
 #include "server/core/examservice.h"
 #include "server/core/scoretable.h"
+#include "server/core/systemerrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +39,9 @@ QByteArray line(const QString &text)
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
         if (error)
-            *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error)
-            *error = f.errorString();
+            *error = systemerrors::fileText(f);
         return false;
     }
     return true;
@@ -157,16 +153,19 @@ WorkbookExport::WorkbookExport(QObject *parent) : QObject(parent)
             emit finished(true, QString());
             return;
         }
-        QString err = QString::fromUtf8(m_process.readAllStandardError()).trimmed();
-        if (err.isEmpty())
-            err = QStringLiteral("LibreOffice 未能生成工作簿（退出码 %1）").arg(code);
-        emit finished(false, err.split(u'\n').last());
+        // The script's last line of standard error is its reason, in Chinese.
+        QString err = QString::fromUtf8(m_process.readAllStandardError()).trimmed().split(u'\n').last();
+        if (status == QProcess::CrashExit)
+            err = systemerrors::processText(QProcess::Crashed);
+        else if (err.isEmpty())
+            err = QStringLiteral("LibreOffice 未能生成工作簿（退出码 %1）。").arg(code);
+        emit finished(false, err);
     });
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
         QFile::remove(m_dataFile);
-        emit finished(false, m_process.errorString());
+        emit finished(false, systemerrors::processText(e));
     });
 }
 
@@ -199,15 +198,32 @@ bool WorkbookExport::isRunning() const
     return m_process.state() != QProcess::NotRunning;
 }
 
+void WorkbookExport::fail(const QString &reason)
+{
+    // Later, never inside start(): a caller connects, starts, then waits.
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit finished(false, reason); }, Qt::QueuedConnection);
+}
+
 void WorkbookExport::start(const ScoreTable &table, const QString &templatePath, const QString &outputPath)
 {
+    // Missing pieces of the installation, said plainly before a child process
+    // would say them in English.
+    if (!QFileInfo(scriptPath()).isFile()) {
+        fail(QStringLiteral("找不到导出脚本 %1。").arg(scriptPath()));
+        return;
+    }
+    if (!QFileInfo(templatePath).isFile()) {
+        fail(QStringLiteral("找不到工作簿模板 %1。").arg(templatePath));
+        return;
+    }
     // The rows go to the script as UTF-8, one line per row, cells separated by
     // a tab: no cell can hold either (names and numbers come off one line of
     // the protocol, with no control characters kept by the client).
     QTemporaryFile data(QDir::tempPath() + QStringLiteral("/examhost-rows-XXXXXX.tsv"));
     data.setAutoRemove(false);
     if (!data.open()) {
-        emit finished(false, data.errorString());
+        fail(QStringLiteral("无法写入临时文件：") + systemerrors::fileText(data));
         return;
     }
     for (int r = 0; r < table.count(); ++r) {

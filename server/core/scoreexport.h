@@ -25,7 +25,7 @@ QByteArray csvBytes(const ScoreTable &table, const QDateTime &now);
 QByteArray txtBytes(const ScoreTable &table, const QDateTime &now);
 
 // Writes the file at withEnding(path, "csv"/"txt"). On failure *error holds
-// the system's description.
+// the system's description, in Chinese.
 bool writeCsv(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written,
               QString *error);
 bool writeTxt(const ScoreTable &table, const QString &path, const QDateTime &now, QString *written,
@@ -58,6 +58,8 @@ class WorkbookExport : public QObject
     void finished(bool ok, const QString &error);
 
   private:
+    void fail(const QString &reason);
+
     QProcess m_process;
     QString m_dataFile;
 };

@@ -275,7 +275,7 @@ TEST_F(Service, PortInUseAndInvalidPortsFail)
     ExamService second(&t2, &paper);
     QString error;
     EXPECT_FALSE(second.start(port(), &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, u("该端口已被其他程序占用。"));
     EXPECT_FALSE(second.start(70000, &error));
     EXPECT_FALSE(second.isListening());
 }

@@ -144,13 +144,17 @@ TEST_F(Headless, ArgumentsItCannotUseEndTheRunWithACode)
         int code;
         const char *complaint;
     } cases[] = {
-        {{QStringLiteral("--port"), QStringLiteral("70000")}, 2, "--port must be 0 to 65535"},
-        {{QStringLiteral("--port"), QStringLiteral("x")}, 2, "--port must be 0 to 65535"},
+        {{QStringLiteral("--port"), QStringLiteral("70000")}, 2, "--port 须为 0 到 65535 之间的整数。"},
+        {{QStringLiteral("--port"), QStringLiteral("x")}, 2, "--port 须为 0 到 65535 之间的整数。"},
         {{QStringLiteral("--colour")}, 2, "colour"},
+        {{QStringLiteral("--paper"), dir.filePath(QStringLiteral("missing.txt"))}, 1, "无法读取试卷文件"},
         {{QStringLiteral("--paper"), dir.filePath(QStringLiteral("missing.txt"))},
          1,
-         "cannot read the paper file"},
-        {{QStringLiteral("--port"), QString::number(occupant.serverPort())}, 1, "端口被占用"},
+         "文件或其所在的文件夹不存在。"},
+        {{QStringLiteral("--port"), QString::number(occupant.serverPort())},
+         1,
+         "无法启动服务：该端口已被其他程序占用。"},
+        {{QStringLiteral("--export"), dir.filePath(QStringLiteral("scores.doc"))}, 2, "文件名须以"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -136,13 +137,35 @@ TEST(ScoreExport, WorkbookThroughLibreOffice)
     EXPECT_EQ(rows[2].trimmed(), u("自选,,12345678901234,李四,2026/12/12 9:01:00,1分0秒,60,0,100%,60,90"));
     EXPECT_EQ(rows[3].trimmed(), u("试卷,,A01,张三,2026/12/12 9:00:00,3分25秒,120,3,97%,35,85.5"));
 
-    // A missing template fails with a reason.
-    done = false;
-    job.start(t, dir.filePath("missing.dll"), dir.filePath("x.xls"));
-    loop.exec();
-    ASSERT_TRUE(done);
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(why.contains("template")) << why.toStdString();
+    // Printed, all eleven columns fit on one page: as PDF it is a single page.
+    QProcess print;
+    print.setWorkingDirectory(dir.path());
+    print.start("soffice", {"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                            "--convert-to", "pdf", "--outdir", dir.filePath("pdf"), out});
+    ASSERT_TRUE(print.waitForFinished(60000));
+    QFile pdf(dir.filePath(u("pdf/成绩.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << print.readAllStandardError().toStdString();
+    const QString objects = QString::fromLatin1(pdf.readAll());
+    EXPECT_EQ(objects.count(QRegularExpression("/Type\\s*/Page[^s]")), 1);
+
+    // A missing template or script fails with a reason the teacher can read.
+    const struct {
+        QString templatePath, script, reason;
+    } failures[] = {
+        {dir.filePath("missing.dll"), {}, u("找不到工作簿模板 ") + dir.filePath("missing.dll") + u("。")},
+        {dist + "/templet.dll", dir.path(),
+         u("找不到导出脚本 ") + dir.filePath("tools/xlsexport.py") + u("。")},
+    };
+    for (const auto &f : failures) {
+        if (!f.script.isEmpty())
+            programfolder::setPath(f.script);
+        done = false;
+        job.start(t, f.templatePath, dir.filePath("x.xls"));
+        loop.exec();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(why, f.reason);
+    }
     programfolder::clearOverride();
 }
 

@@ -8,6 +8,7 @@
 #include "common/ini.h"
 #include "common/lanmsg.h"
 #include "common/programfolder.h"
+#include "common/ui/widgetprompts.h"
 #include "server/app/windows/frmPaper.h"
 #include "server/app/windows/frmPort.h"
 #include "server/app/windows/frmServer.h"
@@ -20,20 +21,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -119,6 +127,12 @@ QStringList column(const ScoreTable &t, int c)
     for (int r = 0; r < t.count(); ++r)
         l << t.cell(r, c);
     return l;
+}
+
+// Whether a text a user reads is written in Chinese, not in Qt's or the system's English.
+bool isChinese(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4e00; });
 }
 
 QStringList fileLines(const QString &path)
@@ -289,7 +303,12 @@ TEST_F(ServerWindow, AStartThatCannotListenShowsThePortMessageAndCanBeRetried)
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
         EXPECT_TRUE(prompts.shown[0].text.startsWith(prefix)) << prompts.shown[0].text.toStdString();
-        EXPECT_GT(prompts.shown[0].text.size(), prefix.size()) << "the system's description follows";
+        const QString description = prompts.shown[0].text.mid(prefix.size());
+        EXPECT_TRUE(isChinese(description))
+            << "the system's description follows: " << description.toStdString();
+        if (stored == busy) {
+            EXPECT_EQ(description, u("该端口已被其他程序占用。"));
+        }
         EXPECT_FALSE(w->host().service().isListening());
         EXPECT_TRUE(button("cmdRun")->isEnabled());
         EXPECT_EQ(button("cmdRun")->text(), u("启动服务"));
@@ -436,15 +455,21 @@ TEST_F(ServerWindow, BrowseFillsThePaperAndAnUnreadableFileLeavesTheDialogUsable
                       u("春眠不觉晓处处闻啼鸟夜来风雨声"));
             EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：15"));
 
-            for (const QString &bad :
-                 {dir.filePath(QStringLiteral("exam/missing.txt")), dir.filePath(QStringLiteral("exam"))}) {
-                SCOPED_TRACE(bad.toStdString());
+            const struct {
+                QString path;
+                const char *why;
+            } bad[] = {
+                {dir.filePath(QStringLiteral("exam/missing.txt")), "文件或其所在的文件夹不存在。"},
+                {dir.filePath(QStringLiteral("exam")), "这是一个文件夹，不是文件。"},
+            };
+            for (const auto &b : bad) {
+                SCOPED_TRACE(b.path.toStdString());
                 prompts.shown.clear();
-                prompts.openAnswer = bad;
+                prompts.openAnswer = b.path;
                 child<QPushButton>(d, "cmdBrowse")->click();
                 ASSERT_EQ(prompts.shown.size(), 1);
                 EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
-                EXPECT_TRUE(prompts.shown[0].text.contains(bad));
+                EXPECT_EQ(prompts.shown[0].text, frmPaper::readErrorText(b.path, u(b.why)));
                 EXPECT_TRUE(d->isVisible());
                 EXPECT_EQ(child<QPlainTextEdit>(d, "txtPaper")->toPlainText(),
                           u("春眠不觉晓处处闻啼鸟夜来风雨声"));
@@ -595,7 +620,8 @@ TEST_F(Export, AFileThatCannotBeWrittenIsReported)
     button("cmdExport")->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_EQ(prompts.shown[0].icon, Icon::Error);
-    EXPECT_NE(prompts.shown[0].text, u("Execl(CSV)文件保存完成。"));
+    EXPECT_EQ(prompts.shown[0].text, dir.filePath(QStringLiteral("no-such-folder/成绩.csv")) +
+                                         u("\r\n文件或其所在的文件夹不存在。"));
 }
 
 TEST_F(Export, WithoutCalcTheWorkbookFallsBackToThePlainFormats)
@@ -651,8 +677,10 @@ TEST_F(Export, AFailingWorkbookRunShowsTheWaitPanelThenOffersThePlainFormats)
     EXPECT_FALSE(label("lblBusy")->isVisible());
     EXPECT_TRUE(button("cmdExport")->isEnabled());
     EXPECT_TRUE(prompts.shown[0].text.endsWith(scoreexport::xlsFailedText(QString())));
-    EXPECT_GT(prompts.shown[0].text.size(), scoreexport::xlsFailedText(QString()).size())
-        << "with a description";
+    const QString description = prompts.shown[0].text.chopped(scoreexport::xlsFailedText(QString()).size());
+    EXPECT_TRUE(isChinese(description)) << description.toStdString();
+    EXPECT_TRUE(description.contains(dir.filePath(QStringLiteral("tools/xlsexport.py"))))
+        << description.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("成绩.csv"))));
     EXPECT_EQ(prompts.lastText(), u("Execl(CSV)文件保存完成。"));
 }
@@ -698,6 +726,86 @@ TEST_F(ServerWindow, ClosingAsksAndYesEndsTheService)
     EXPECT_FALSE(w->isVisible());
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::Any, port)) << "the port is free once the window closed";
+}
+
+// Qt's own file dialog, as 浏览 and 导出 open it, once examhost has set up its
+// application: labels, buttons and column headers in Chinese, not Qt's English.
+TEST(ExamHostApp, QtsOwnFileDialogSpeaksChinese)
+{
+    const QLocale before;
+    QStandardPaths::setTestModeEnabled(true); // the dialog keeps its state in the user's settings
+    setUpExamHostApp(*qApp);
+    {
+        QFileDialog dialog(nullptr, u("导出"), QDir::tempPath(), u("文本文件(*.txt)"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        QStringList shown;
+        for (const char *name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            shown << child<QLabel>(&dialog, name)->text();
+        for (QAbstractButton *b : child<QDialogButtonBox>(&dialog, "buttonBox")->buttons())
+            shown << b->text();
+        const QAbstractItemModel *files = child<QTreeView>(&dialog, "treeView")->model();
+        for (int c = 0; c < files->columnCount(); ++c)
+            shown << files->headerData(c, Qt::Horizontal).toString();
+        ASSERT_GE(shown.size(), 8);
+        for (const QString &text : shown)
+            EXPECT_TRUE(isChinese(text)) << text.toStdString();
+        EXPECT_EQ(QLocale().language(), QLocale::Chinese) << "the dates of the file list";
+    }
+    for (QTranslator *t : qApp->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QStandardPaths::setTestModeEnabled(false);
+    QLocale::setDefault(before);
+}
+
+// The file list of the dialogs the windows open (浏览, 导出): sizes, kinds and
+// dates in Chinese, as the program's own locale writes them, and every column
+// wide enough for its text, on a machine without a language setting too.
+TEST(ExamHostApp, FileDialogListsSizesKindsAndDatesInChineseUncut)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QStandardPaths::setTestModeEnabled(true); // the dialog keeps its state in the user's settings
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("exam"));
+    {
+        QFile f(dir.filePath(QStringLiteral("试卷.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(952, 'a'));
+    }
+    desktop::WidgetPrompts prompts;
+    bool ran = false;
+    onModal<QFileDialog>(
+        [&](QFileDialog *d) {
+            const auto *tree = child<QTreeView>(d, "treeView");
+            const QAbstractItemModel *files = tree->model();
+            ASSERT_TRUE(pumpUntil([&] { return files->rowCount(tree->rootIndex()) == 2; }));
+            // Sizes and dates arrive from the file system after the names.
+            QTest::qWait(200);
+            EXPECT_GE(tree->viewport()->width(), tree->header()->length()) << "no column out of sight";
+            for (int r = 0; r < 2; ++r) {
+                const QString name = files->index(r, 0, tree->rootIndex()).data().toString();
+                SCOPED_TRACE(name.toStdString());
+                for (int c = 1; c < 4; ++c) {
+                    const QString text = files->index(r, c, tree->rootIndex()).data().toString();
+                    if (name == u("exam") && c == 1)
+                        continue; // a folder has no size
+                    EXPECT_TRUE(c == 3 ? !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))
+                                       : isChinese(text))
+                        << "column " << c << ": " << text.toStdString();
+                    EXPECT_LE(tree->fontMetrics().horizontalAdvance(text) + 12,
+                              tree->header()->sectionSize(c))
+                        << "column " << c << " cuts " << text.toStdString();
+                }
+            }
+        },
+        &ran);
+    prompts.openFileName(u("浏览"), dir.path(), u("文本文件(*.txt);;所有文件(*.*)"));
+    EXPECT_TRUE(ran);
+    QStandardPaths::setTestModeEnabled(false);
+    QLocale::setDefault(before);
 }
 
 } // namespace

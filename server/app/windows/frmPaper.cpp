@@ -6,8 +6,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -133,14 +131,8 @@ void frmPaper::browse()
                                 QStringLiteral("文本文件(*.txt);;所有文件(*.*)"));
     if (path.isEmpty())
         return;
-    QString text;
-    if (!PaperConfig::readPaperFile(path, &text) || QFileInfo(path).isDir()) {
-        QFile f(path);
-        QString why = QFileInfo(path).isDir() ? QStringLiteral("这是一个文件夹，不是文本文件。") : QString();
-        if (why.isEmpty() && !f.open(QIODevice::ReadOnly))
-            why = f.errorString();
-        if (why.isEmpty())
-            why = QStringLiteral("读取时出错。");
+    QString text, why;
+    if (!PaperConfig::readPaperFile(path, &text, &why)) {
         m_prompts->message(desktop::Icon::Error, windowTitle(), readErrorText(path, why));
         return;
     }
