@@ -50,6 +50,7 @@ struct Candidate : enginetest::FakeDesktop {
         eng = std::make_unique<PracticeEngine>(ports());
         engine::PracticeOptions opts;
         opts.notesum = 21;
+        opts.checkcode = 1; // as shipped: the code hint is on unless the paper says NOCHECKCODE
         eng->applyOptions(opts);
         client.setLanMode(true);
         QObject::connect(&client, &ExamClient::paperArrived, [this](const lanmsg::Paper &p) {

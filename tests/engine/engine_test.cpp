@@ -54,6 +54,8 @@ class Engine : public ::testing::Test
         programfolder::setPath(dir.path());
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Files")));
         opts.notesum = 21;
+        // The switches as the shipped options.cfg holds them.
+        opts.optmusic = opts.optsound = opts.checkcode = 1;
         eng = std::make_unique<PracticeEngine>(desk.ports());
         eng->applyOptions(opts);
     }

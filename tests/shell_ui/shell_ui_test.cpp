@@ -239,6 +239,9 @@ TEST_F(MainWindow, F12ShowsTheCodesOfTheNextCharacterForTwoSeconds)
 {
     writeFile(file(u("winpy.db")), gbk::encode(u("你ni\r\n好hao\r\n")));
     writeFile(file(u("winwb.db")), gbk::encode(u("你wqiy\r\n")));
+    WriteIniText(u("OPTION"), u("checkcode"), u("1"), u("options.cfg")); // as shipped
+    w->readOptions();
+    w->applyOptions();
     loadArticle();
     begin();
     QTest::keyClicks(w->inputBox, "ab");
