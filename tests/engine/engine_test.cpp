@@ -223,6 +223,17 @@ TEST_F(Engine, CommittedWordsAreMarkedCharacterByCharacter)
     EXPECT_EQ(d().txtRate, u("60%"));
 }
 
+TEST_F(Engine, AnArticlesBackslashIsTypedWithTheBackslashKey)
+{
+    load(u("a\\b"));
+    ASSERT_EQ(eng->standardText().left(3), u("ａ＼ｂ"));
+    start();
+    for (QChar key : u("a\\b"))
+        eng->keyPress(key);
+    EXPECT_EQ(eng->inputText(), u("ａ＼ｂ"));
+    EXPECT_EQ(eng->rightCount(), 3);
+}
+
 class LineWidth : public Engine, public ::testing::WithParamInterface<int>
 {
 };
