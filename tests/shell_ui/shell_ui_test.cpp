@@ -352,12 +352,13 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
     QTest::keyClick(w->inputBox, Qt::Key_F8);
     EXPECT_EQ(heading, u("考试终止，您的成绩是："));
     EXPECT_FALSE(w->clockTimer->isActive());
+    // The paper request Continue took away is back once the test is over.
     expectState(*w, {"ended",
                      true,
                      true,
                      false,
                      true,
-                     {true, true, true, false, true, true, false},
+                     {true, true, true, false, true, true, true},
                      false,
                      true,
                      "开始测试(&B)"});
