@@ -380,11 +380,17 @@ bool PracticeEngine::loadExamPaper(const QString &buffer)
 {
     const auto paper = lanmsg::readPaper(buffer);
     if (!paper) {
+        takePaperWords(lanmsg::readPaperWords(buffer));
         message(QStringLiteral("服务端还没有准备好，请稍候！"), desktop::Icon::None);
         return false;
     }
     loadExamPaper(*paper);
     return true;
+}
+
+void PracticeEngine::takePaperWords(const lanmsg::PaperWords &words)
+{
+    m_words = words;
 }
 
 void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)

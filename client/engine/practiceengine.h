@@ -105,6 +105,8 @@ class PracticeEngine
     // The assembled PAPER buffer; false when the server had none prepared.
     bool loadExamPaper(const QString &buffer);
     void loadExamPaper(const lanmsg::Paper &paper);
+    // A paper the server had not prepared still brings its six words.
+    void takePaperWords(const lanmsg::PaperWords &words);
 
     // ---- timer ticks
     void clockTick();

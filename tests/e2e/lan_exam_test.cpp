@@ -57,7 +57,11 @@ struct Candidate : enginetest::FakeDesktop {
             papers << p;
             eng->loadExamPaper(p);
         });
-        QObject::connect(&client, &ExamClient::paperNotPrepared, [this](const QString &m) { notReady << m; });
+        QObject::connect(&client, &ExamClient::paperNotPrepared,
+                         [this](const QString &m, const lanmsg::PaperWords &words) {
+                             notReady << m;
+                             eng->takePaperWords(words);
+                         });
         QObject::connect(&examLogin, &ExamLogin::loggedIn, [this](const ExamLogin::Result &r) {
             eng->setLanExam(true, r.admission, r.name);
             loginOutcome = Login::LoggedIn;

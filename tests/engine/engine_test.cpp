@@ -751,6 +751,30 @@ TEST_F(Engine, PaperDuringATestReplacesTheTextWhileTheClockRuns)
     }
 }
 
+// A paper not prepared yet still brings the teacher's words (only the text is
+// missing): they hold for the article in hand.
+TEST_F(Engine, WordsOfAnUnpreparedPaperTakeEffect)
+{
+    examLogin();
+    load(u("你好"));
+    EXPECT_FALSE(eng->loadExamPaper(
+        QStringLiteral("#PAPER#10#NOLOCK#NOSEL#NOPAUSE#FROMSTART#NOBACKSPACE#NOCHECKCODE#$#")));
+    EXPECT_EQ(eng->words().pause, u("NOPAUSE"));
+    start();
+    type(u("你"));
+    backspace();
+    EXPECT_EQ(eng->inputText(), u("你"));
+    eng->keyUp(123);
+    EXPECT_FALSE(d().hintVisible);
+    eng->begin();
+    EXPECT_FALSE(eng->paused());
+
+    // The exam client hands over the words alone.
+    eng->takePaperWords(openWords());
+    eng->begin();
+    EXPECT_TRUE(eng->paused());
+}
+
 // ---- long articles
 
 TEST_F(Engine, MillionCharacterArticleLoadsAndMarksDeepIntoIt)
