@@ -217,12 +217,23 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     EXPECT_EQ(login.nameText(), QString());
     EXPECT_FALSE(login.deleteEnabled());
 
-    // The database refuses: the message, the list unchanged.
+    // The user logged in now keeps the table every later test goes into
+    // (matched as the database matches names).
+    session.currentUser = u("Ann");
+    login.userClicked(1);
+    prompts.yesNo = {true};
+    login.deleteSelected();
+    EXPECT_EQ(prompts.shown.last().text, u("对不起，你不能删除当前用户!"));
+    EXPECT_EQ(prompts.shown.last().icon, desktop::Icon::Error);
+    EXPECT_EQ(users(), (QStringList{u("tom"), u("ann")}));
+    EXPECT_EQ(login.users(), users());
+
+    // The database refuses: the message with its description, the list unchanged.
     login.userClicked(0);
     ASSERT_TRUE(store.deleteUser(u("tom")));
     prompts.yesNo = {true};
     login.deleteSelected();
-    EXPECT_TRUE(prompts.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
+    EXPECT_EQ(prompts.shown.last().text, u("对不起，你不能删除当前用户!\r\n找不到这个用户的成绩记录表。"));
     EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));
 }
 

@@ -86,6 +86,12 @@ void LocalLogin::deleteSelected()
                             QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
                                 QStringLiteral("吗？")))
         return;
+    // SQLite would drop the table in use, and every later test would have
+    // nowhere to go.
+    if (UserStore::sameTable(name, m_session.currentUser)) {
+        m_prompts.message(desktop::Icon::Error, appTitle(), QStringLiteral("对不起，你不能删除当前用户!"));
+        return;
+    }
     if (!m_store.deleteUser(name)) {
         m_prompts.message(desktop::Icon::Error, appTitle(),
                           QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError());
