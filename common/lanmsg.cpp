@@ -113,6 +113,21 @@ QStringList cutPaper(const QString &text)
     return pieces;
 }
 
+namespace
+{
+
+PaperWords wordsOf(const QStringList &e)
+{
+    return {element(e, 3), element(e, 4), element(e, 5), element(e, 6), element(e, 7), element(e, 8)};
+}
+
+} // namespace
+
+PaperWords readPaperWords(const QString &buffer)
+{
+    return wordsOf(split(buffer));
+}
+
 std::optional<Paper> readPaper(const QString &buffer)
 {
     const QStringList e = split(buffer);
@@ -121,7 +136,7 @@ std::optional<Paper> readPaper(const QString &buffer)
         return std::nullopt;
     Paper p;
     p.minutes = element(e, 2);
-    p.words = {element(e, 3), element(e, 4), element(e, 5), element(e, 6), element(e, 7), element(e, 8)};
+    p.words = wordsOf(e);
     p.text = body;
     p.text.remove(u'$');
     return p;

@@ -84,5 +84,7 @@ struct Paper {
 };
 // The paper, or nullopt when the server had none prepared (element 9 is "$").
 std::optional<Paper> readPaper(const QString &buffer);
+// The six words of a PAPER reply: an unprepared paper carries them too.
+PaperWords readPaperWords(const QString &buffer);
 
 } // namespace lanmsg

@@ -105,4 +105,14 @@ QString dailyCounterKey(QStringView userName)
     return QString::number(sum) + u'S';
 }
 
+QString withoutBlanks(QStringView name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (c != u' ' && c != u'　')
+            out.append(c);
+    return out;
+}
+
 } // namespace textnorm

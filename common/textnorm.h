@@ -20,6 +20,12 @@ QString removeCrLf(QStringView text);
 // Keeps only the characters whose GBK form is two bytes.
 QString keepDoubleByte(QStringView text);
 
+// A user's or candidate's name as the program keeps it: every half-width and
+// full-width space removed. Every path that takes a name (local login, the
+// name dialog, the LAN login) goes through here, so "李 雷" and "李　雷" are
+// one pupil with one record table.
+QString withoutBlanks(QStringView name);
+
 // Key of a user's daily article counter in [CNT]: the sum of the signed GBK
 // codes of the name's characters, then "S" ("abc" -> "294S", "用" -> "-11325S").
 QString dailyCounterKey(QStringView userName);

@@ -96,6 +96,8 @@ void ClientApp::wireMain(frmMain &w)
 {
     // The exam connection: papers and the goodbye.
     connect(&m_exam, &ExamClient::paperArrived, &w, [&w](const lanmsg::Paper &p) { w.takePaper(p); });
+    connect(&m_exam, &ExamClient::paperNotPrepared, &w,
+            [&w](const QString &, const lanmsg::PaperWords &words) { w.engine().takePaperWords(words); });
     connect(&m_exam, &ExamClient::paperNotPrepared, &w, [this](const QString &text) {
         m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), text);
     });

@@ -14,10 +14,13 @@ constexpr char16_t kFixed[][2] = {
     {u'[', u'［'}, {u']', u'］'}, {u'<', u'《'}, {u'>', u'》'}, {u'\'', u'＇'},
 };
 
-// Expected character, and the two keys that count as typing it.
+// Expected character, and the two keys that count as typing it. Articles and
+// papers turn a backslash into "＼" while the key types "、": without the last
+// pair no backslash of a text could ever be typed right.
 constexpr char16_t kMeans[][3] = {
-    {u'。', u'.', u'．'}, {u'＄', u'$', u'￥'}, {u'＾', u'^', u'…'},  {u'＆', u'—', u'&'},
-    {u'＿', u'_', u'—'},  {u'＜', u'<', u'《'}, {u'＞', u'>', u'》'}, {u'＠', u'@', u'·'},
+    {u'。', u'.', u'．'}, {u'＄', u'$', u'￥'}, {u'＾', u'^', u'…'},
+    {u'＆', u'—', u'&'},  {u'＿', u'_', u'—'},  {u'＜', u'<', u'《'},
+    {u'＞', u'>', u'》'}, {u'＠', u'@', u'·'},  {u'＼', u'\\', u'、'},
 };
 
 constexpr QStringView kSubstitutes = u"一二三四五江苏中华人民共和国";

@@ -219,12 +219,20 @@ void PracticeEngine::StopExam()
     setTimer(Timer::Clock, false);
     m_paused = 0;
     m_endDate = m_ports.clock->now();
+    // The time used comes from the clock as it stands now: the last tick's
+    // text is missing before the first tick and belongs to the old limit
+    // when a paper arrived since. The report, the record and the ranking
+    // all take this one text.
+    d.txtRealTime = scoring::elapsedText(m_minutesLeft, m_secondsLeft, m_timeLimit);
     d.beginCaption = QStringLiteral("开始测试(&B)");
     d.pauseVisible = false;
     c.mnfileselect = c.mntime = true;
     c.mnStop = false;
     c.toolbar[0] = c.toolbar[1] = c.toolbar[4] = true;
     c.toolbar[3] = false;
+    // Continue takes the paper request away; with the test over a paper may
+    // be requested again (a later LAN login would find it dead otherwise).
+    c.toolbar[6] = true;
 
     SoundPort *sounds = m_ports.sounds;
     sounds->closeRightKey();
@@ -372,11 +380,17 @@ bool PracticeEngine::loadExamPaper(const QString &buffer)
 {
     const auto paper = lanmsg::readPaper(buffer);
     if (!paper) {
+        takePaperWords(lanmsg::readPaperWords(buffer));
         message(QStringLiteral("服务端还没有准备好，请稍候！"), desktop::Icon::None);
         return false;
     }
     loadExamPaper(*paper);
     return true;
+}
+
+void PracticeEngine::takePaperWords(const lanmsg::PaperWords &words)
+{
+    m_words = words;
 }
 
 void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
@@ -405,13 +419,16 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
     d.txtChar = m_standard.left(1);
     clearInput();
     c.inputLocked = true;
-    m_minutesLeft = scoring::toInt16(numtext::leadingNumber(paper.minutes));
+    // A negative time is no time: limit and clock both stand at 0, or a
+    // running clock would count down for ever.
+    const qint16 given = scoring::toInt16(numtext::leadingNumber(paper.minutes));
+    m_timeLimit = std::max<qint16>(0, given);
+    m_minutesLeft = m_timeLimit;
     m_secondsLeft = 0;
     showClock();
     // The minute box shows the paper's time field as it came until the clock runs.
-    d.txtMinute = paper.minutes;
-    // A negative limit would count down for ever.
-    m_timeLimit = std::max<qint16>(0, qint16(m_minutesLeft));
+    if (given >= 0)
+        d.txtMinute = paper.minutes;
     resetCountBoxes();
     d.txtSpeed.clear();
     d.txtScore.clear();

@@ -90,8 +90,9 @@ class PracticeEngine
     // ---- commands
     void begin(); // Begin / Pause / Continue (F2, toolbar 2, imgPause)
     void stop();  // F8, toolbar 3
-    // Closing the program ends a running test even where Stop is refused
-    // (NOPAUSE): its result is reported and stored, never dropped.
+    // Closing the program ends a test under way, running or paused, even
+    // where Stop is refused (NOPAUSE): its result is reported and stored,
+    // never dropped. A paused test is as far along as Stop would find it.
     void stopForClose();
     void setTime();  // F4, toolbar 1 (the window calls it while mntime is enabled)
     void StopExam(); // the only way a test ends; set the normal-end flag first
@@ -105,6 +106,8 @@ class PracticeEngine
     // The assembled PAPER buffer; false when the server had none prepared.
     bool loadExamPaper(const QString &buffer);
     void loadExamPaper(const lanmsg::Paper &paper);
+    // A paper the server had not prepared still brings its six words.
+    void takePaperWords(const lanmsg::PaperWords &words);
 
     // ---- timer ticks
     void clockTick();

@@ -19,6 +19,13 @@ void readInt16(const char *key, qint16 &value, int lowest = std::numeric_limits<
         value = qint16(*v);
 }
 
+// A switch reads as any INI integer: 0 when missing or not a number.
+qint16 readSwitch(const char *key)
+{
+    const qint32 v = options::readInt(key);
+    return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max() ? qint16(v) : 0;
+}
+
 void readColour(const char *key, quint32 &value)
 {
     value = options::readColour(key, value);
@@ -36,9 +43,9 @@ void readText(const char *key, QString &value, bool keepDefaultWhenEmpty)
 PracticeOptions PracticeOptions::read()
 {
     PracticeOptions o;
-    readInt16(options::key::filestart, o.filestart);
-    readInt16(options::key::space, o.space);
-    readInt16(options::key::backspace, o.backspace);
+    o.filestart = readSwitch(options::key::filestart);
+    o.space = readSwitch(options::key::space);
+    o.backspace = readSwitch(options::key::backspace);
     readColour(options::key::backcolor, o.backcolor);
     readColour(options::key::forecolor, o.forecolor);
     readColour(options::key::initcolor, o.initcolor);
@@ -57,12 +64,12 @@ PracticeOptions PracticeOptions::read()
     readInt16(options::key::notesum, o.notesum, 1, kCellCount);
     readInt16(options::key::notegap, o.notegap);
     readInt16(options::key::notewidth, o.notewidth);
-    readInt16(options::key::optmusic, o.optmusic);
+    o.optmusic = readSwitch(options::key::optmusic);
     readText(options::key::music, o.music, false);
-    readInt16(options::key::optsound, o.optsound);
+    o.optsound = readSwitch(options::key::optsound);
     readText(options::key::cmbright, o.cmbright, true);
     readText(options::key::cmbwrong, o.cmbwrong, true);
-    readInt16(options::key::checkcode, o.checkcode);
+    o.checkcode = readSwitch(options::key::checkcode);
     const QString banner = programfolder::file(QStringLiteral("about/images/banner.self"));
     if (QFileInfo::exists(banner))
         o.bannerPath = banner;

@@ -1,7 +1,9 @@
 #pragma once
 // The [OPTION] section of options.cfg as the practice window holds it, and
-// what applying it sets on the window. A key that is missing, empty or not a
-// number takes its default, so a damaged file never stops the client.
+// what applying it sets on the window. A switch (0/1/2) that is missing, empty
+// or not a number reads 0, as every INI integer does; any other key takes its
+// default, so a damaged file never stops the client. A default-constructed
+// PracticeOptions is what an empty file reads as.
 
 #include "client/options/optionsfile.h"
 
@@ -40,12 +42,12 @@ struct PracticeOptions {
     qint16 notesum = options::defaults::notesum;
     qint16 notegap = options::defaults::notegap;
     qint16 notewidth = options::defaults::notewidth;
-    qint16 optmusic = options::defaults::optmusic;
+    qint16 optmusic = 0;
     QString music;
-    qint16 optsound = options::defaults::optsound;
+    qint16 optsound = 0;
     QString cmbright = options::defaults::rightSound();
     QString cmbwrong = options::defaults::wrongSound();
-    qint16 checkcode = options::defaults::checkcode;
+    qint16 checkcode = 0;
 
     // Derived when applied.
     QString musicPath;      // music/<music>

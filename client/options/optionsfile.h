@@ -41,7 +41,11 @@ inline constexpr auto cmbwrong = "cmbwrong";
 inline constexpr auto checkcode = "checkcode";
 } // namespace key
 
-// What a missing or unreadable key stands for, and what "恢复默认" restores.
+// What "恢复默认" restores, and what a missing or unreadable colour, font,
+// sound file or size value stands for (the window cannot do without one).
+// The 0/1/2 switches are different: a missing one reads 0 like any INI
+// integer, as the settings dialog reads it too; the 1s the program ships
+// with live in the delivered options.cfg.
 // Colours are 0x00BBGGRR as the file keeps them.
 namespace defaults
 {
@@ -70,7 +74,6 @@ inline QString wrongSound()
 {
     return QStringLiteral("wa.wav");
 }
-inline constexpr qint16 checkcode = 1;
 } // namespace defaults
 
 // The stored text, as the INI rules read it (empty when missing).

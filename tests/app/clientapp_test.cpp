@@ -64,6 +64,23 @@ class Client : public shelluitest::ProgramFolder
         w.stopCommand();
     }
 
+    // Logs in as candidate 考生甲 (A01) at the exam server on port.
+    frmMain *lanLogin(quint16 port)
+    {
+        frmLogin &login = *app->loginWindow();
+        login.modeClicked(1);
+        login.serverIpBox->setText(QStringLiteral("127.0.0.1"));
+        login.serverPortBox->setText(QString::number(port));
+        login.admissionBox->setText(QStringLiteral("A01"));
+        commit(login.candidateBox, u("考生甲"));
+        login.lanOkButton->click();
+        if (!pumpUntil([this] { return app->mainWindow() && app->mainWindow()->isVisible(); })) {
+            ADD_FAILURE() << prompts.texts().join(u'|').toStdString();
+            return nullptr;
+        }
+        return app->mainWindow();
+    }
+
     FakePrompts prompts;
     FakeClock clock;
     std::unique_ptr<ClientApp> app;
@@ -97,16 +114,9 @@ TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
     QString error;
     ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
 
-    frmLogin &login = *app->loginWindow();
-    login.modeClicked(1);
-    login.serverIpBox->setText(QStringLiteral("127.0.0.1"));
-    login.serverPortBox->setText(QString::number(service.serverPort()));
-    login.admissionBox->setText(QStringLiteral("A01"));
-    commit(login.candidateBox, u("考生甲"));
-    login.lanOkButton->click();
-    ASSERT_TRUE(pumpUntil([this] { return app->mainWindow() && app->mainWindow()->isVisible(); }))
-        << prompts.texts().join(u'|').toStdString();
-    frmMain &w = *app->mainWindow();
+    frmMain *main = lanLogin(service.serverPort());
+    ASSERT_NE(main, nullptr);
+    frmMain &w = *main;
     EXPECT_TRUE(app->session().lanExamMode);
     EXPECT_EQ(w.statusText(2), QStringLiteral("A01"));
     ASSERT_EQ(table.candidateCount(), 1);
@@ -121,6 +131,33 @@ TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Status) == u("离线"); }))
         << table.cell(0, ScoreTable::Status).toStdString();
+}
+
+// The teacher forbids pausing before the paper is ready: the server's "not
+// ready yet" carries the words, and they hold for the article in hand.
+TEST_F(Client, AnUnpreparedPapersRestrictionsHoldAtOnce)
+{
+    ScoreTable table;
+    PaperConfig paper;
+    for (int f = 0; f < PaperConfig::FlagCount; ++f)
+        paper.words[size_t(f)] = PaperConfig::uncheckedWord(PaperConfig::Flag(f));
+    ExamService service(&table, &paper);
+    QString error;
+    ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
+    frmMain *w = lanLogin(service.serverPort());
+    ASSERT_NE(w, nullptr);
+
+    paper.words[PaperConfig::Pause] = PaperConfig::checkedWord(PaperConfig::Pause);
+    w->toolbarClick(6);
+    ASSERT_TRUE(pumpUntil([this] { return prompts.texts().contains(u("服务端还没有准备好，请稍候！")); }));
+
+    w->engine().loadLocalArticle(u("练习.txt"));
+    w->refresh();
+    QTest::keyClick(w->inputBox, Qt::Key_F2);
+    ASSERT_TRUE(w->clockTimer->isActive());
+    QTest::keyClick(w->inputBox, Qt::Key_F2); // pause: refused
+    EXPECT_FALSE(w->engine().paused());
+    EXPECT_TRUE(w->clockTimer->isActive());
 }
 
 } // namespace

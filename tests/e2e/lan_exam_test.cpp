@@ -50,13 +50,18 @@ struct Candidate : enginetest::FakeDesktop {
         eng = std::make_unique<PracticeEngine>(ports());
         engine::PracticeOptions opts;
         opts.notesum = 21;
+        opts.checkcode = 1; // as shipped: the code hint is on unless the paper says NOCHECKCODE
         eng->applyOptions(opts);
         client.setLanMode(true);
         QObject::connect(&client, &ExamClient::paperArrived, [this](const lanmsg::Paper &p) {
             papers << p;
             eng->loadExamPaper(p);
         });
-        QObject::connect(&client, &ExamClient::paperNotPrepared, [this](const QString &m) { notReady << m; });
+        QObject::connect(&client, &ExamClient::paperNotPrepared,
+                         [this](const QString &m, const lanmsg::PaperWords &words) {
+                             notReady << m;
+                             eng->takePaperWords(words);
+                         });
         QObject::connect(&examLogin, &ExamLogin::loggedIn, [this](const ExamLogin::Result &r) {
             eng->setLanExam(true, r.admission, r.name);
             loginOutcome = Login::LoggedIn;

@@ -54,6 +54,8 @@ class Engine : public ::testing::Test
         programfolder::setPath(dir.path());
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Files")));
         opts.notesum = 21;
+        // The switches as the shipped options.cfg holds them.
+        opts.optmusic = opts.optsound = opts.checkcode = 1;
         eng = std::make_unique<PracticeEngine>(desk.ports());
         eng->applyOptions(opts);
     }
@@ -162,6 +164,34 @@ TEST_F(Engine, StartCountsDownAndEndsAtTimeOut)
     EXPECT_EQ(d().txtSecond, u("00"));
 }
 
+// The time used is worked out when the test ends, from the limit and the
+// clock, not taken from the last tick's text.
+TEST_F(Engine, TheTimeUsedIsTakenFromTheClockWhenTheTestEnds)
+{
+    examLogin();
+    load(u("你好世界"));
+    start();
+    eng->stop(); // before the first tick
+    EXPECT_EQ(desk.records.last().elapsed, u("0分00秒"));
+    EXPECT_EQ(d().txtRealTime, u("0分00秒"));
+    EXPECT_TRUE(desk.sent.last().contains(u("#0分00秒#"))) << desk.sent.last().toStdString();
+
+    load(u("你好世界"));
+    start();
+    ticks(90);
+    eng->stop();
+    EXPECT_EQ(desk.records.last().elapsed, u("1分30秒"));
+
+    // A paper arriving mid-test starts its own time: the old test's is not stored.
+    load(u("你好世界"));
+    start();
+    ticks(75);
+    ASSERT_TRUE(eng->loadExamPaper(paper("3", openWords(), "春眠不觉晓")));
+    eng->stop();
+    EXPECT_EQ(desk.records.last().elapsed, u("0分00秒"));
+    EXPECT_TRUE(desk.sent.last().contains(u("#0分00秒#"))) << desk.sent.last().toStdString();
+}
+
 TEST_F(Engine, MarksRightAndWrongAndTakesBackADeletedCharacter)
 {
     load(u("你好世界和平"));
@@ -219,6 +249,17 @@ TEST_F(Engine, CommittedWordsAreMarkedCharacterByCharacter)
     type(u("介b"));
     EXPECT_EQ(eng->wrongCount(), 2);
     EXPECT_EQ(d().txtRate, u("60%"));
+}
+
+TEST_F(Engine, AnArticlesBackslashIsTypedWithTheBackslashKey)
+{
+    load(u("a\\b"));
+    ASSERT_EQ(eng->standardText().left(3), u("ａ＼ｂ"));
+    start();
+    for (QChar key : u("a\\b"))
+        eng->keyPress(key);
+    EXPECT_EQ(eng->inputText(), u("ａ＼ｂ"));
+    EXPECT_EQ(eng->rightCount(), 3);
 }
 
 class LineWidth : public Engine, public ::testing::WithParamInterface<int>
@@ -304,6 +345,8 @@ TEST_F(Engine, PauseAndContinueKeepTheClockWhereItStood)
     EXPECT_EQ(desk.only(u("message")),
               QStringList{u("message 测试正确率低于50%，此次成绩无效。\r\n请认真考试。")});
     EXPECT_EQ(d().txtScore, u("0分"));
+    // Continue took the paper request away for the rest of that test only.
+    EXPECT_TRUE(c().toolbar[6]);
 }
 
 TEST_F(Engine, CompletionNeedsTheEndMarkerAndIsNotMarked)
@@ -590,7 +633,7 @@ TEST_F(Engine, LockedPaperCanBeStoppedBeforeBegin)
     eng->stop();
     EXPECT_EQ(desk.results.size(), 1);
     EXPECT_EQ(desk.results.last().heading, u("考试终止，您的成绩是："));
-    EXPECT_EQ(desk.sent.last(), u("#SCORE#试卷#A123#张三##0#0#0%#0#0#"));
+    EXPECT_EQ(desk.sent.last(), u("#SCORE#试卷#A123#张三#0分00秒#0#0#0%#0#0#"));
 }
 
 TEST_F(Engine, NoPauseRefusesPauseAndStop)
@@ -632,6 +675,18 @@ TEST_F(Engine, ClosingEndsAnExamThatRefusesStopAndKeepsItsResult)
     desk.log.clear();
     eng->stopForClose(); // nothing running: nothing happens
     EXPECT_EQ(desk.log, QStringList());
+
+    // A paused test is a test under way: closing keeps its result too.
+    eng->setLanExam(false);
+    load(u("你好世界"));
+    start();
+    type(u("你"));
+    eng->begin();
+    ASSERT_TRUE(eng->paused());
+    eng->stopForClose();
+    EXPECT_FALSE(eng->paused());
+    EXPECT_EQ(desk.records.size(), 2);
+    EXPECT_EQ(desk.records.last().right, u("1"));
 }
 
 TEST_F(Engine, FromRandNoBackspaceAndNoCheckCode)
@@ -676,20 +731,48 @@ TEST_F(Engine, PapersTheEngineCannotUse)
 TEST_F(Engine, PaperDuringATestReplacesTheTextWhileTheClockRuns)
 {
     examLogin();
+    for (const char *minutes : {"0", "-1", "-30"}) {
+        SCOPED_TRACE(minutes);
+        load(u("你好"));
+        start();
+        type(u("你"));
+        ASSERT_TRUE(eng->loadExamPaper(paper(minutes, openWords(), "世界")));
+        EXPECT_TRUE(eng->clockRunning());
+        EXPECT_EQ(eng->inputText(), QString());
+        EXPECT_TRUE(c().inputLocked);
+        EXPECT_EQ(eng->rightCount(), 0);
+        // A paper without time (or less than none) ends the running test at
+        // the next tick instead of counting below zero.
+        EXPECT_EQ(d().txtMinute + u':' + d().txtSecond, u("0:00"));
+        eng->clockTick();
+        EXPECT_FALSE(eng->clockRunning());
+        EXPECT_EQ(d().txtMinute + u':' + d().txtSecond, u("0:00"));
+        EXPECT_TRUE(eng->normalEnd());
+    }
+}
+
+// A paper not prepared yet still brings the teacher's words (only the text is
+// missing): they hold for the article in hand.
+TEST_F(Engine, WordsOfAnUnpreparedPaperTakeEffect)
+{
+    examLogin();
     load(u("你好"));
+    EXPECT_FALSE(eng->loadExamPaper(
+        QStringLiteral("#PAPER#10#NOLOCK#NOSEL#NOPAUSE#FROMSTART#NOBACKSPACE#NOCHECKCODE#$#")));
+    EXPECT_EQ(eng->words().pause, u("NOPAUSE"));
     start();
     type(u("你"));
-    ASSERT_TRUE(eng->loadExamPaper(paper("0", openWords(), "世界")));
-    EXPECT_TRUE(eng->clockRunning());
-    EXPECT_EQ(eng->inputText(), QString());
-    EXPECT_TRUE(c().inputLocked);
-    EXPECT_EQ(eng->rightCount(), 0);
-    // A paper without time ends the running test at the next tick instead of
-    // counting below zero.
-    eng->clockTick();
-    EXPECT_FALSE(eng->clockRunning());
-    EXPECT_EQ(d().txtMinute + u':' + d().txtSecond, u("0:00"));
-    EXPECT_TRUE(eng->normalEnd());
+    backspace();
+    EXPECT_EQ(eng->inputText(), u("你"));
+    eng->keyUp(123);
+    EXPECT_FALSE(d().hintVisible);
+    eng->begin();
+    EXPECT_FALSE(eng->paused());
+
+    // The exam client hands over the words alone.
+    eng->takePaperWords(openWords());
+    eng->begin();
+    EXPECT_TRUE(eng->paused());
 }
 
 // ---- long articles

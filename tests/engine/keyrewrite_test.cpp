@@ -99,6 +99,9 @@ TEST(KeyRewrite, KeysThatPlainlyMeanTheExpectedCharacter)
         {"》", "＞", "＞"},
         {"@", "＠", "＠"},
         {"·", "＠", "＠"},
+        // An article's backslash is full width, but the key types "、".
+        {"\\", "＼", "＼"},
+        {"、", "＼", "＼"},
         {"&", "—", "—"}, // "&" is "—" already
         {"\"", "“", "“"},
         {"”", "“", "“"},

@@ -66,9 +66,10 @@ TEST_F(Options, ReadsEveryKeyOfTheOptionSection)
 TEST_F(Options, MissingOrDamagedValuesFallBackToTheDefaults)
 {
     const PracticeOptions defaults;
-    for (const char *file : {"", "[OPTION]\r\n",
-                             "[OPTION]\r\nbackcolor=blue\r\ntextsize=big\r\nnotesum=\r\noptsound=x\r\n"
-                             "font1=\r\ncmbright=\r\ninitcolor= \r\n"}) {
+    for (const char *file :
+         {"", "[OPTION]\r\n",
+          "[OPTION]\r\nbackcolor=blue\r\ntextsize=big\r\nnotesum=\r\noptsound=x\r\ncheckcode=\r\n"
+          "font1=\r\ncmbright=\r\ninitcolor= \r\n"}) {
         if (*file)
             writeOptions(file);
         const PracticeOptions o = PracticeOptions::read();
@@ -81,8 +82,10 @@ TEST_F(Options, MissingOrDamagedValuesFallBackToTheDefaults)
         EXPECT_EQ(o.notesum, 21);
         EXPECT_EQ(o.notegap, 435);
         EXPECT_EQ(o.notewidth, 439);
-        EXPECT_EQ(o.optmusic, 1);
-        EXPECT_EQ(o.optsound, 1);
+        // Switches read as the INI rule reads them (0), as the settings dialog does.
+        EXPECT_EQ(o.optmusic, 0);
+        EXPECT_EQ(o.optsound, 0);
+        EXPECT_EQ(o.checkcode, 0);
         EXPECT_EQ(o.font1, u("宋体"));
         EXPECT_EQ(o.cmbright, u("click.wav"));
         EXPECT_EQ(o.cmbwrong, u("wa.wav"));

@@ -93,11 +93,20 @@ TEST_F(Exam, EmptyPaperAndPaperOutsideLanMode)
 {
     login();
     QString notReady;
-    QObject::connect(&client, &ExamClient::paperNotPrepared, [&](const QString &m) { notReady = m; });
+    lanmsg::PaperWords words;
+    QObject::connect(&client, &ExamClient::paperNotPrepared,
+                     [&](const QString &m, const lanmsg::PaperWords &w) {
+                         notReady = m;
+                         words = w;
+                     });
     QString message;
     ASSERT_TRUE(client.requirePaper(&message));
     ASSERT_TRUE(pumpUntil([&] { return !notReady.isEmpty(); }));
     EXPECT_EQ(notReady, u("服务端还没有准备好，请稍候！"));
+    // The teacher's words come without a text all the same.
+    EXPECT_EQ(words.lock, "LOCK");
+    EXPECT_EQ(words.pause, "NOPAUSE");
+    EXPECT_EQ(words.checkcode, "NOCHECKCODE");
 
     client.setLanMode(false);
     EXPECT_FALSE(client.requirePaper(&message));

@@ -1,6 +1,7 @@
 #include "client/shell/core/inputmethods.h"
 #include "client/shell/core/login.h"
 #include "common/ini.h"
+#include "common/textnorm.h"
 #include "fakes.h"
 #include "support/qtprint.h"
 
@@ -70,7 +71,22 @@ TEST(NameFilter, DiscardsTheCharactersThatBreakNames)
         EXPECT_TRUE(isRefusedNameKey(c)) << QString(c).toStdString();
     for (QChar c : u("aZ0_-.;()[]用 "))
         EXPECT_FALSE(isRefusedNameKey(c)) << QString(c).toStdString();
-    EXPECT_EQ(withoutSpaces(u(" li  lei ")), u("lilei"));
+}
+
+// One pupil, one table: every path that takes a name drops the same blanks.
+TEST_F(Login, NamesLoseHalfAndFullWidthSpacesOnEveryPath)
+{
+    EXPECT_EQ(textnorm::withoutBlanks(u(" li　 lei　")), u("lilei"));
+    LocalLogin login(session, store, prompts, admin);
+    ASSERT_TRUE(login.load());
+    EXPECT_EQ(loginAs(login, u("李　雷")), LocalLogin::Outcome::LoggedIn);
+    EXPECT_EQ(session.currentUser, u("李雷"));
+    NameForm form(session, store, prompts);
+    QString box;
+    EXPECT_TRUE(form.confirm(u("李 雷　"), &box));
+    EXPECT_EQ(box, u("李雷"));
+    EXPECT_FALSE(form.confirm(u("　"), &box));
+    EXPECT_EQ(users(), QStringList{u("李雷")});
 }
 
 TEST_F(Login, LoadShowsTheHintAndTheUsers)
@@ -201,12 +217,23 @@ TEST_F(Login, ReloginDeletesTheSelectedUserAfterAsking)
     EXPECT_EQ(login.nameText(), QString());
     EXPECT_FALSE(login.deleteEnabled());
 
-    // The database refuses: the message, the list unchanged.
+    // The user logged in now keeps the table every later test goes into
+    // (matched as the database matches names).
+    session.currentUser = u("Ann");
+    login.userClicked(1);
+    prompts.yesNo = {true};
+    login.deleteSelected();
+    EXPECT_EQ(prompts.shown.last().text, u("对不起，你不能删除当前用户!"));
+    EXPECT_EQ(prompts.shown.last().icon, desktop::Icon::Error);
+    EXPECT_EQ(users(), (QStringList{u("tom"), u("ann")}));
+    EXPECT_EQ(login.users(), users());
+
+    // The database refuses: the message with its description, the list unchanged.
     login.userClicked(0);
     ASSERT_TRUE(store.deleteUser(u("tom")));
     prompts.yesNo = {true};
     login.deleteSelected();
-    EXPECT_TRUE(prompts.shown.last().text.startsWith(u("对不起，你不能删除当前用户!\r\n")));
+    EXPECT_EQ(prompts.shown.last().text, u("对不起，你不能删除当前用户!\r\n找不到这个用户的成绩记录表。"));
     EXPECT_EQ(login.users(), (QStringList{u("tom"), u("ann")}));
 }
 

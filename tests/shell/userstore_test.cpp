@@ -2,6 +2,8 @@
 #include "fakes.h"
 #include "support/qtprint.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -88,13 +90,25 @@ TEST_F(Store, ListsTablesInCreationOrderWithoutReservedNames)
         ASSERT_TRUE(c.isOpen());
         QSqlQuery(c.db()).exec(u("CREATE TABLE \"auto\"(id INTEGER PRIMARY KEY AUTOINCREMENT)"));
     }
+    {
+        // Tables a database keeps for itself under the "msys" names are no users either.
+        DbConnection c;
+        ASSERT_TRUE(c.isOpen());
+        for (const char *sys : {"MSysObjects", "msysACEs", "mSySx"})
+            ASSERT_TRUE(QSqlQuery(c.db()).exec(u("CREATE TABLE ") + u(sys) + u("(x TEXT)")));
+    }
     EXPECT_EQ(users(), (QStringList{u("b"), u("a"), u("C"), u("用户一"), u("auto")}));
 
-    EXPECT_FALSE(store.createUser(u("SQLITE_mine")));
-    EXPECT_FALSE(store.lastError().isEmpty());
+    for (const char *reserved : {"SQLITE_mine", "MSysMine"}) {
+        EXPECT_FALSE(store.createUser(u(reserved)));
+        EXPECT_EQ(store.lastError(), u("这个名字由数据库自用，不能作为用户名。"));
+    }
     EXPECT_EQ(users().size(), 5);
     EXPECT_TRUE(UserStore::isReserved(u("Sqlite_sequence")));
+    EXPECT_TRUE(UserStore::isReserved(u("msys")));
     EXPECT_FALSE(UserStore::isReserved(u("sqlite")));
+    EXPECT_FALSE(UserStore::isReserved(u("msy")));
+    EXPECT_FALSE(UserStore::isReserved(u("用户msys")));
 }
 
 // The store must agree with SQLite on which names are one table, or a login
@@ -149,16 +163,52 @@ TEST_F(Store, ViewerDeletesEveryRowWithTheSameDateScoreAndSpeed)
     EXPECT_FALSE(viewer.deleteRow(5));
 }
 
-TEST_F(Store, FailuresAreReportedNotSwallowed)
+// A finished test is never lost to a missing table: the table is made again.
+TEST_F(Store, ARecordWhoseTableIsGoneIsStoredInANewOne)
 {
-    EXPECT_FALSE(store.appendRecord(u("nobody"), texts(u("1分"), u("1")), QDateTime::currentDateTime()));
-    EXPECT_TRUE(store.lastError().contains(u("no such table"))) << store.lastError().toStdString();
+    ASSERT_TRUE(store.createUser(u("tom")));
+    ASSERT_TRUE(store.deleteUser(u("tom")));
+    const QDateTime t(QDate(2026, 1, 2), QTime(3, 4, 5));
+    ASSERT_TRUE(store.appendRecord(u("Tom"), texts(u("1分"), u("1字/分钟")), t))
+        << store.lastError().toStdString();
+    EXPECT_EQ(users(), QStringList{u("Tom")});
+    EXPECT_EQ(rows(u("tom")), QStringList{u("2026/1/2 3:04:05|2分30秒|1分|1字/分钟| 120| 3|98%|春晓")});
+    // An existing table (any case) is written to, not made again.
+    ASSERT_TRUE(store.appendRecord(u("TOM"), texts(u("2分"), u("2字/分钟")), t));
+    EXPECT_EQ(rows(u("tom")).size(), 2);
+    EXPECT_EQ(users(), QStringList{u("Tom")});
+}
+
+// The pupil reads what went wrong in Chinese, whatever the database said.
+TEST_F(Store, FailuresAreReportedInChinese)
+{
+    const auto chineseOnly = [](const QString &text) {
+        return !text.isEmpty() && !text.contains(QRegularExpression(u("[A-Za-z]")));
+    };
     EXPECT_FALSE(store.deleteUser(u("nobody")));
+    EXPECT_EQ(store.lastError(), u("找不到这个用户的成绩记录表。"));
     ASSERT_TRUE(store.createUser(u("tom")));
     EXPECT_FALSE(store.createUser(u("TOM"))); // the name dialog ignores this; the table stays
-    RecordViewer viewer(u("nobody"));
-    EXPECT_FALSE(viewer.open());
-    EXPECT_FALSE(viewer.deleteRow(0));
+    EXPECT_EQ(store.lastError(), u("已经有这个名字的用户。"));
+    {
+        RecordViewer viewer(u("nobody"));
+        EXPECT_FALSE(viewer.open());
+        EXPECT_EQ(viewer.lastError(), u("找不到这个用户的成绩记录表。"));
+        EXPECT_FALSE(viewer.deleteRow(0));
+    }
+
+    writeFile(u("Zuve.db"), QByteArray("this is no database, just text that fills a page\n").repeated(100));
+    EXPECT_FALSE(store.appendRecord(u("tom"), texts(u("1分"), u("1")), QDateTime::currentDateTime()));
+    EXPECT_EQ(store.lastError(), u("数据库文件已损坏，或者不是数据库文件。"));
+    RecordViewer damaged(u("tom"));
+    EXPECT_FALSE(damaged.open());
+    EXPECT_TRUE(chineseOnly(damaged.lastError())) << damaged.lastError().toStdString();
+
+    // A folder where the file should be cannot be opened at all.
+    QFile::remove(file(u("Zuve.db")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u("Zuve.db")));
+    EXPECT_FALSE(store.probe());
+    EXPECT_TRUE(chineseOnly(store.lastError())) << store.lastError().toStdString();
 }
 
 TEST_F(Store, OneConnectionAtATime)

@@ -239,6 +239,9 @@ TEST_F(MainWindow, F12ShowsTheCodesOfTheNextCharacterForTwoSeconds)
 {
     writeFile(file(u("winpy.db")), gbk::encode(u("你ni\r\n好hao\r\n")));
     writeFile(file(u("winwb.db")), gbk::encode(u("你wqiy\r\n")));
+    WriteIniText(u("OPTION"), u("checkcode"), u("1"), u("options.cfg")); // as shipped
+    w->readOptions();
+    w->applyOptions();
     loadArticle();
     begin();
     QTest::keyClicks(w->inputBox, "ab");
@@ -349,12 +352,13 @@ TEST_F(MainWindow, MenusAndToolbarFollowReadyRunningPausedEnded)
     QTest::keyClick(w->inputBox, Qt::Key_F8);
     EXPECT_EQ(heading, u("考试终止，您的成绩是："));
     EXPECT_FALSE(w->clockTimer->isActive());
+    // The paper request Continue took away is back once the test is over.
     expectState(*w, {"ended",
                      true,
                      true,
                      false,
                      true,
-                     {true, true, true, false, true, true, false},
+                     {true, true, true, false, true, true, true},
                      false,
                      true,
                      "开始测试(&B)"});
@@ -618,18 +622,21 @@ TEST_F(MainWindow, LanExamTakesPapersAndSaysGoodbyeAfterTheLastResult)
     EXPECT_TRUE(sent[0].startsWith(u("#SCORE#试卷#A01#考生甲#")));
 }
 
-TEST_F(MainWindow, AFailedRecordIsReportedNotLost)
+TEST_F(MainWindow, ARecordWhoseTableIsGoneIsStoredNotLost)
 {
-    // The user's table is gone (deleted in another window): the record cannot be stored.
+    // The user's table is gone (dropped behind the program's back): the
+    // record makes it again instead of being lost.
     ASSERT_TRUE(store.deleteUser(session.currentUser));
     loadArticle();
     begin();
+    QTest::keyClicks(w->inputBox, "ab");
     whenModal<frmScore>([](frmScore *d) { d->accept(); });
     QTest::keyClick(w->inputBox, Qt::Key_F8);
-    ASSERT_FALSE(prompts.shown.isEmpty());
-    EXPECT_EQ(prompts.shown.last().title, u("Zuve"));
-    EXPECT_FALSE(prompts.shown.last().text.isEmpty());
-    EXPECT_NE(prompts.shown.last().text, u("测试正确率低于50%，此次成绩无效。\r\n请认真考试。"));
+    EXPECT_EQ(prompts.texts(), QStringList{u("您的测试时间是10分钟。按Enter键开始测试。")});
+    shell::RecordViewer viewer(session.currentUser);
+    ASSERT_TRUE(viewer.open()) << viewer.lastError().toStdString();
+    ASSERT_EQ(viewer.model()->rowCount(), 1);
+    EXPECT_EQ(viewer.model()->index(0, 4).data().toString(), u("2")); // right
 }
 
 TEST_F(MainWindow, TheClickedRealTimeBoxShowsTheResultWithoutBlocking)

@@ -39,7 +39,8 @@ void ExamClient::onReadyRead()
         if (const auto paper = lanmsg::readPaper(reply.text))
             emit paperArrived(*paper);
         else
-            emit paperNotPrepared(QStringLiteral("服务端还没有准备好，请稍候！"));
+            emit paperNotPrepared(QStringLiteral("服务端还没有准备好，请稍候！"),
+                                  lanmsg::readPaperWords(reply.text));
     }
     // Every read that leaves a paper unfinished is answered, the header's included:
     // the server sends the next piece only then.

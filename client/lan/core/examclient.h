@@ -45,8 +45,9 @@ class ExamClient : public QObject
   signals:
     // A whole paper: text without "$", minutes as received, the six words.
     void paperArrived(const lanmsg::Paper &paper);
-    // The server had no paper: "服务端还没有准备好，请稍候！".
-    void paperNotPrepared(const QString &message);
+    // The server had no paper: "服务端还没有准备好，请稍候！". Its six words
+    // came all the same and hold like a paper's.
+    void paperNotPrepared(const QString &message, const lanmsg::PaperWords &words);
 
   private:
     void onConnected();

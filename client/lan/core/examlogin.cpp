@@ -1,5 +1,7 @@
 #include "client/lan/core/examlogin.h"
 
+#include "common/textnorm.h"
+
 ExamLogin::ExamLogin(ExamClient &client, QObject *parent) : QObject(parent), m_client(client)
 {
     m_timer.setInterval(kTickMs);
@@ -35,10 +37,7 @@ QString ExamLogin::filterName(const QString &typed)
 
 QString ExamLogin::withoutBlanks(const QString &text)
 {
-    QString out = text;
-    out.remove(u' ');
-    out.remove(QChar(0x3000));
-    return out;
+    return textnorm::withoutBlanks(text);
 }
 
 ExamLogin::Start ExamLogin::start(const QString &serverIp, const QString &serverPort,

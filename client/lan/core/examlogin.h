@@ -39,6 +39,7 @@ class ExamLogin : public QObject
     // The login panel's input filters.
     static QString filterAdmission(const QString &typed); // ASCII letters and digits, at most 18
     static QString filterName(const QString &typed);      // without / \ : * " < > ? | ' @ #, at most 12
+    // The blanks every name loses (textnorm::withoutBlanks), for the boxes.
     static QString withoutBlanks(const QString &text);
 
     // Checks address, port, admission number and name; hands the name to

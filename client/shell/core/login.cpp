@@ -1,6 +1,7 @@
 #include "client/shell/core/login.h"
 
 #include "client/shell/core/inputmethods.h"
+#include "common/textnorm.h"
 
 namespace shell
 {
@@ -10,13 +11,6 @@ bool isRefusedNameKey(QChar ch)
     // Characters a table name or a file path chokes on, as the product always refused them.
     static const QString refused = QStringLiteral("/\\:*\"<>?|@#'");
     return refused.contains(ch);
-}
-
-QString withoutSpaces(const QString &name)
-{
-    QString s = name;
-    s.remove(u' ');
-    return s;
 }
 
 LocalLogin::LocalLogin(Session &session, UserStore &store, desktop::Prompts &prompts, LoginPort &port)
@@ -92,6 +86,12 @@ void LocalLogin::deleteSelected()
                             QStringLiteral("用户删除后不可恢复!\r\n真的要删除用户") + name +
                                 QStringLiteral("吗？")))
         return;
+    // SQLite would drop the table in use, and every later test would have
+    // nowhere to go.
+    if (UserStore::sameTable(name, m_session.currentUser)) {
+        m_prompts.message(desktop::Icon::Error, appTitle(), QStringLiteral("对不起，你不能删除当前用户!"));
+        return;
+    }
     if (!m_store.deleteUser(name)) {
         m_prompts.message(desktop::Icon::Error, appTitle(),
                           QStringLiteral("对不起，你不能删除当前用户!\r\n") + m_store.lastError());
@@ -105,7 +105,7 @@ void LocalLogin::deleteSelected()
 
 LocalLogin::Outcome LocalLogin::login(const QString &layoutText, const InputMethodChoice &choice)
 {
-    QString name = withoutSpaces(m_name);
+    QString name = textnorm::withoutBlanks(m_name);
     nameChanged(name);
     if (name.isEmpty() || name == hintText()) {
         m_prompts.message(desktop::Icon::Error, QStringLiteral("错误"), QStringLiteral("请输入用户名!"));
@@ -141,7 +141,7 @@ NameForm::NameForm(Session &session, UserStore &store, desktop::Prompts &prompts
 
 bool NameForm::confirm(const QString &text, QString *boxText)
 {
-    const QString name = withoutSpaces(text);
+    const QString name = textnorm::withoutBlanks(text);
     if (boxText)
         *boxText = name;
     if (name.isEmpty()) {

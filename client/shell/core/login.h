@@ -28,8 +28,6 @@ struct Session {
 
 // Characters the name boxes discard as they are typed.
 bool isRefusedNameKey(QChar ch);
-// The name without spaces, as login and the name dialog use it.
-QString withoutSpaces(const QString &name);
 
 class LoginPort
 {

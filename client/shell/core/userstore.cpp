@@ -15,16 +15,57 @@ namespace shell
 namespace
 {
 
-QString describe(const QSqlError &e)
+QString reservedNameText()
 {
-    const QString db = e.databaseText().trimmed();
-    return db.isEmpty() ? e.text().trimmed() : db;
+    return QStringLiteral("这个名字由数据库自用，不能作为用户名。");
 }
 
-QString createStatement(const QString &name)
+// SQLite describes its failures in English; the pupil reads them in Chinese
+// inside the program's own messages. The result code tells most causes
+// apart; for the generic code the few this program can meet are told apart
+// by SQLite's text, which has not changed in years.
+QString describe(const QSqlError &e)
+{
+    const QString text = e.databaseText();
+    if (text.contains(QLatin1String("no such table")))
+        return QStringLiteral("找不到这个用户的成绩记录表。");
+    if (text.contains(QLatin1String("already exists")))
+        return QStringLiteral("已经有这个名字的用户。");
+    if (text.contains(QLatin1String("reserved for internal use")))
+        return reservedNameText();
+    bool numbered = false;
+    const int code = e.nativeErrorCode().toInt(&numbered) & 0xFF; // the primary code
+    if (!numbered)
+        return e.type() == QSqlError::ConnectionError ? QStringLiteral("数据库组件未能加载，无法打开数据库。")
+                                                      : QStringLiteral("数据库操作失败。");
+    switch (code) {
+    case 3: // SQLITE_PERM
+    case 8: // SQLITE_READONLY
+        return QStringLiteral("数据库文件是只读的，不能写入。");
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return QStringLiteral("数据库正被别的程序使用，请稍后再试。");
+    case 7: // SQLITE_NOMEM
+        return QStringLiteral("内存不足，无法使用数据库。");
+    case 10: // SQLITE_IOERR
+        return QStringLiteral("读写数据库文件时出错。");
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return QStringLiteral("数据库文件已损坏，或者不是数据库文件。");
+    case 13: // SQLITE_FULL
+        return QStringLiteral("磁盘已满，无法写入数据库。");
+    case 14: // SQLITE_CANTOPEN
+        return QStringLiteral("无法打开数据库文件。");
+    default:
+        return QStringLiteral("数据库操作失败（错误代码 %1）。").arg(code);
+    }
+}
+
+QString createStatement(const QString &name, bool ifMissing = false)
 {
     // The columns as the product has always had them, bracketed as before.
-    return QStringLiteral("CREATE TABLE ") + UserStore::quoteIdentifier(name) +
+    return QStringLiteral("CREATE TABLE ") + (ifMissing ? QStringLiteral("IF NOT EXISTS ") : QString()) +
+           UserStore::quoteIdentifier(name) +
            QStringLiteral("([测试日期]TEXT(50),[测试时间]TEXT(50),[成绩]TEXT(50),[速度]TEXT(50),"
                           "[正确]TEXT(50),[错误]TEXT(50),[正确率]TEXT(50),[测试文章]TEXT(100))");
 }
@@ -91,7 +132,10 @@ QString UserStore::quoteIdentifier(const QString &name)
 
 bool UserStore::isReserved(const QString &name)
 {
-    return sameTable(name.left(7), QStringLiteral("sqlite_"));
+    // SQLite's own tables, and the "msys" names under which databases have
+    // always kept theirs.
+    return sameTable(name.left(7), QStringLiteral("sqlite_")) ||
+           sameTable(name.left(4), QStringLiteral("msys"));
 }
 
 bool UserStore::sameTable(const QString &a, const QString &b)
@@ -152,6 +196,9 @@ bool UserStore::ensureUser(const QString &name, qsizetype *index)
 
 bool UserStore::createUser(const QString &name)
 {
+    // Such a table would never be listed: its user could not log in again.
+    if (isReserved(name))
+        return fail(reservedNameText());
     DbConnection c;
     if (!c.isOpen())
         return fail(c.error());
@@ -171,6 +218,10 @@ bool UserStore::appendRecord(const QString &user, const RecordTexts &t, const QD
     DbConnection c;
     if (!c.isOpen())
         return fail(c.error());
+    // A table dropped behind the program's back is made again: the finished
+    // test is stored, never lost.
+    if (!run(c.db(), createStatement(user, true), &m_error))
+        return false;
     QSqlQuery q(c.db());
     if (!q.prepare(QStringLiteral("INSERT INTO ") + quoteIdentifier(user) +
                    QStringLiteral("([测试日期],[测试时间],[成绩],[速度],[正确],[错误],[正确率],[测试文章])"

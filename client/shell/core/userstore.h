@@ -62,7 +62,8 @@ class UserStore
 
     // "name" with every inner double quote doubled.
     static QString quoteIdentifier(const QString &name);
-    // Names the database keeps for itself (sqlite_ in any case): never users.
+    // Names the database keeps for itself (sqlite_ or msys, in any case):
+    // never listed as users, never made into one.
     static bool isReserved(const QString &name);
     // How the database matches table names: ASCII letters without regard to
     // case, every other character exactly.
@@ -78,10 +79,11 @@ class UserStore
     // CREATE TABLE for the name dialog; the caller ignores the result.
     bool createUser(const QString &name);
     bool deleteUser(const QString &name);
-    // One row in the user's table, dated when.
+    // One row in the user's table, dated when; a table that has gone missing
+    // is made again first.
     bool appendRecord(const QString &user, const RecordTexts &texts, const QDateTime &when);
 
-    // The database's description of the last failure.
+    // What the last failure was, in Chinese.
     QString lastError() const { return m_error; }
 
   private:
@@ -96,7 +98,7 @@ class RecordViewer
     explicit RecordViewer(const QString &user);
     ~RecordViewer();
 
-    // Binds the table; false with lastError() when the table cannot be read.
+    // Binds the table; false with lastError() (in Chinese) when the table cannot be read.
     bool open();
     QString caption() const;
     // Rows in table order, columns as kRecordColumns. Owned by the viewer.
