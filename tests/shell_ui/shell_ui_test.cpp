@@ -796,6 +796,24 @@ TEST(Splash, FirstTickShowsTheLoginSecondCloses)
     ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
 }
 
+// The magenta window colour never shows inside the ellipse the window is cut to.
+TEST(Splash, NoMagentaInsideTheEllipse)
+{
+    frmSplash splash;
+    splash.show();
+    const QImage picture = splash.grab().toImage();
+    const QRegion shape = splash.mask();
+    int magenta = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (shape.contains(QPoint(x, y)) && c.red() > 150 && c.blue() > 150 && c.green() < 100)
+                ++magenta;
+        }
+    EXPECT_EQ(magenta, 0);
+    splash.tickTimer->stop();
+}
+
 TEST(Splash, AClickShowsTheLoginAtOnce)
 {
     auto *splash = new frmSplash;
