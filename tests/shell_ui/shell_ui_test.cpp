@@ -736,6 +736,27 @@ TEST_F(ArticleChooser, OkNeedsASelectedArticle)
     EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
 }
 
+// Nothing looks chosen before the pupil chooses: the first Down key takes
+// the first article, and 确定 then opens it.
+TEST_F(ArticleChooser, FirstDownKeyChoosesTheFirstArticle)
+{
+    writeFile(file(u("Files/春晓.txt")), "x");
+    writeFile(file(u("Files/静夜思.txt")), "x");
+    frmFile chooser(prompts);
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(pumpUntil([&chooser] { return chooser.articleList->hasFocus(); }));
+    EXPECT_EQ(chooser.articleList->currentItem(), nullptr);
+    EXPECT_TRUE(chooser.articleList->selectedItems().isEmpty());
+
+    QTest::keyClick(chooser.articleList, Qt::Key_Down);
+    ASSERT_EQ(chooser.articleList->selectedItems().size(), 1);
+    EXPECT_EQ(chooser.articleList->selectedItems().first()->text(0), u("春晓"));
+    chooser.okButton->click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
+}
+
 TEST_F(ArticleChooser, DailyLimitCountsOnlyArticlesReallyOpened)
 {
     writeFile(file(u("Files/春晓.txt")), "x");

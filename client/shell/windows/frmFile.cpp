@@ -120,6 +120,10 @@ void frmFile::loadLocalList()
     articleList->clear();
     for (const QString &title : localArticles())
         new QTreeWidgetItem(articleList, {title});
+    // No row is chosen yet, and none may look chosen: without a current row
+    // the list would make the first one current when it gets the focus,
+    // drawn as if selected, and the first Down key would then go to the second.
+    articleList->setCurrentItem(nullptr);
 }
 
 // cmdOK's click
