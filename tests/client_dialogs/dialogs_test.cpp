@@ -215,6 +215,43 @@ TEST_F(Settings, UnknownFontIsRefusedAndNeverWritten)
     EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("DejaVu Sans"));
 }
 
+// A name typed into a font list counts when Enter is pressed, as a chosen
+// entry does: a known font goes to the sample, an unknown one is refused aloud.
+TEST_F(Settings, FontNameTypedAndEnteredIsAppliedOrRefused)
+{
+    make();
+    w->show();
+    struct Case {
+        QComboBox *list;
+        QLabel *sample;
+        QString typed;
+        bool known;
+    } cases[] = {{w->compareFontCombo, w->compareSample, QStringLiteral("Noto Sans CJK SC"), true},
+                 {w->inputFontCombo, w->inputSample, QStringLiteral("Noto Sans CJK SC"), true},
+                 {w->compareFontCombo, w->compareSample, QStringLiteral("No Such Font"), false},
+                 {w->inputFontCombo, w->inputSample, QStringLiteral("No Such Font"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " in " + c.list->objectName().toStdString());
+        prompts.shown.clear();
+        const QString shownBefore = c.sample->font().family();
+        // Keys go to the list, which has the focus, as on the desktop.
+        c.list->lineEdit()->selectAll();
+        QTest::keyClicks(c.list, c.typed);
+        QTest::keyClick(c.list, Qt::Key_Return);
+        if (c.known) {
+            EXPECT_TRUE(prompts.shown.isEmpty());
+            EXPECT_EQ(c.sample->font().family(), c.typed);
+        } else {
+            ASSERT_EQ(prompts.texts(), QStringList{u("无效字体名。")});
+            EXPECT_EQ(c.sample->font().family(), shownBefore);
+        }
+        EXPECT_EQ(c.list->currentText(), c.typed);
+    }
+    w->okButton->click();
+    EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(option("OPTION", "font2"), QStringLiteral("Noto Sans CJK SC"));
+}
+
 TEST_F(Settings, LookUpPageFindsTheCodesOfTheFirstCharacter)
 {
     writeFile("winpy.db", gbk::encode(u("我wo\r\n用yong\r\n")));
