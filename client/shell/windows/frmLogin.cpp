@@ -132,7 +132,6 @@ void frmLogin::buildLocalPanel()
     buttons->addWidget(deleteButton);
     buttons->addStretch();
     buttons->addWidget(okButton);
-    okButton->setDefault(true);
 
     auto *layout = new QVBoxLayout(localPanel);
     layout->setContentsMargins(12, 4, 12, 10);
@@ -155,10 +154,6 @@ void frmLogin::buildLocalPanel()
     });
     connect(userList, &QListWidget::itemDoubleClicked, this, [this] { okClicked(); });
     connect(okButton, &QPushButton::clicked, this, &frmLogin::okClicked);
-    connect(nameBox, &QLineEdit::returnPressed, this, [this] {
-        if (okButton->isEnabled())
-            okClicked();
-    });
     connect(deleteButton, &QPushButton::clicked, this, &frmLogin::deleteClicked);
 }
 
@@ -232,6 +227,9 @@ void frmLogin::placePanels()
     lanPanel->setGeometry(0, px(m_lanMode ? kPanelInTwips : kPanelOutTwips), narrow, height - top);
     localPanel->setVisible(!m_lanMode);
     lanPanel->setVisible(m_lanMode);
+    // Enter confirms the panel in view.
+    okButton->setDefault(!m_lanMode);
+    lanOkButton->setDefault(m_lanMode);
     serverFrame->setGeometry(narrow + 4, top, width - narrow - 16, height - top - 10);
 }
 
