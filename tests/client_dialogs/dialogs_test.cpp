@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -397,6 +398,36 @@ TEST_F(Records, ViewerShowsAndDeletesTheRecordsOfHostileNames)
         EXPECT_TRUE(users.contains(QStringLiteral("b")));
         EXPECT_TRUE(users.contains(name));
     }
+}
+
+// The column widths were set for a narrower font: no heading and no value
+// of a long test may be cut off.
+TEST_F(Records, EveryHeadingAndValueFitsItsColumn)
+{
+    const QString user = u("小明");
+    ASSERT_TRUE(store.ensureUser(user));
+    const shell::RecordTexts big{u("10分00秒"),
+                                 u("322.5分"),
+                                 u("10013字/分钟"),
+                                 "10013",
+                                 "12345",
+                                 "100%",
+                                 u("一篇题目很长很长的练习文章")};
+    ASSERT_TRUE(store.appendRecord(user, big, QDateTime(QDate(2026, 12, 12), QTime(19, 5, 3))));
+
+    frmRecord w(user, prompts);
+    w.show();
+    QTableView *grid = w.recordGrid;
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < 8; ++c) {
+        const QString value = grid->model()->index(0, c).data().toString();
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(value) + margin);
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(grid->columnWidth(c), (shell::RecordViewer::kColumnTwips[size_t(c)] + 7) / 15);
+    }
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "the window fits the grid";
 }
 
 TEST_F(Records, UnreadableTableIsReportedNotShownAsEmptySuccess)
