@@ -530,6 +530,42 @@ TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClosed)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The practice window, the result and the credits open in the middle of the
+// school's screen, whatever size they reach once laid out.
+TEST_F(MainWindow, WindowsOpenInTheMiddleOfTheScreen)
+{
+    ASSERT_GT(w->screen()->geometry().width(), 13000 / 15) << "a screen the practice window is centred on";
+    expectCentred(w.get());
+
+    loadArticle();
+    w->engine().setTimeLimit(64);
+    w->engine().loadLocalArticle(u("练习.txt"));
+    w->refresh();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    QWidget *credits = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("frmAuthor") && top->isVisible())
+            credits = top;
+    ASSERT_NE(credits, nullptr);
+    pumpFor(50);
+    expectCentred(credits);
+    credits->close();
+
+    const engine::ResultView result{u("恭喜你完成测试！"), u("36.5分"), u("欲穷千里目，更上一层楼！"),
+                                    u("点击“排名”按钮，看看你在全国排第几名？")};
+    bool seen = false;
+    whenModal<frmScore>([&seen](frmScore *d) {
+        seen = true;
+        pumpFor(50);
+        expectCentred(d);
+        d->accept();
+    });
+    frmScore dialog(result, w.get());
+    dialog.centreOnScreen();
+    dialog.exec();
+    EXPECT_TRUE(seen);
+}
+
 // ---- the end of a test
 
 TEST_F(MainWindow, CompletingTheTextShowsTheResultAndStoresTheRecord)

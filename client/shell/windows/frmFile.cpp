@@ -2,6 +2,7 @@
 
 #include "client/shell/windows/ControlNames.h"
 #include "common/programfolder.h"
+#include "common/ui/screencentre.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     layout->addWidget(noteLabel);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
+    screencentre::centre(this, parent);
 
     connect(okButton, &QPushButton::clicked, this, &frmFile::okClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

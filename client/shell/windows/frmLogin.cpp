@@ -9,6 +9,7 @@
 #include "client/shell/windows/Twips.h"
 #include "client/shell/windows/frmAdmin.h"
 #include "common/ini.h"
+#include "common/ui/screencentre.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -109,6 +110,7 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
     modeOptions[0]->setChecked(true);
 
     load();
+    screencentre::centre(this, parent);
 }
 
 frmLogin::~frmLogin()

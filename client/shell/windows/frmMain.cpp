@@ -12,6 +12,7 @@
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmTime.h"
+#include "common/ui/screencentre.h"
 #include "common/ui/widgetprompts.h"
 
 #include <QAction>
@@ -193,11 +194,8 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
     applyOptions();
     refresh();
 
-    if (QScreen *s = screen(); s && s->geometry().width() > px(13000)) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
+    if (QScreen *s = screen(); s && s->geometry().width() > px(13000))
+        screencentre::centre(this);
 }
 
 frmMain::~frmMain()

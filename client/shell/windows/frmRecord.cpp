@@ -3,6 +3,7 @@
 #include "client/shell/core/ports.h"
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
+#include "common/ui/screencentre.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,6 +60,7 @@ frmRecord::frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *pa
     if (const QScreen *s = screen())
         size = size.boundedTo(s->availableGeometry().size() - QSize(40, 80));
     resize(size);
+    screencentre::centre(this, parent);
 
     connect(deleteButton, &QPushButton::clicked, this, &frmRecord::deleteClicked);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

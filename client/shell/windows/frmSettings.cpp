@@ -3,6 +3,7 @@
 #include "client/engine/codehint.h"
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
+#include "common/ui/screencentre.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -174,6 +175,7 @@ frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &ta
     m_form.load();
     showState();
     setFixedSize(sizeHint().expandedTo(QSize(px(kWidthTwips), px(kHeightTwips))));
+    screencentre::centre(this, parent);
 
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_syncing)
