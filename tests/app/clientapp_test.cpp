@@ -6,6 +6,7 @@
 #include "client/shell/windows/frmLogin.h"
 #include "client/shell/windows/frmMain.h"
 #include "client/shell/windows/frmScore.h"
+#include "client/shell/windows/frmSplash.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
@@ -15,6 +16,8 @@
 #include "client/shell/windows/InputBox.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
@@ -121,6 +124,45 @@ TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Status) == u("离线"); }))
         << table.cell(0, ScoreTable::Status).toStdString();
+}
+
+class Start : public shelluitest::ProgramFolder
+{
+  protected:
+    FakeClock clock;
+};
+
+// A damaged Zuve.db at start-up, with the real message boxes: the splash has
+// gone before the message says so, and the message stands in the middle of
+// the screen.
+TEST_F(Start, DamagedDatabaseIsReportedWithTheSplashGone)
+{
+    shelluitest::writeFile(file(QStringLiteral("Zuve.db")), QByteArray(4096, 'x'));
+    ClientApp::Desktop desktop;
+    desktop.clock = &clock;
+    desktop.inputMethods = std::make_unique<OneLayout>();
+    ClientApp app(std::move(desktop));
+    app.start();
+    QPointer<frmSplash> splash;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<frmSplash *>(top); s && s->isVisible())
+            splash = s;
+    ASSERT_TRUE(splash);
+
+    QString text;
+    bool splashShown = true;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        pumpFor(50);
+        text = box->text();
+        splashShown = splash && splash->isVisible();
+        shelluitest::expectCentred(box);
+        box->accept();
+    });
+    splash->tick(); // the first tick opens the login window
+    EXPECT_FALSE(splashShown);
+    EXPECT_TRUE(text.contains(u("数据库Veda.db被移走或损坏，无法使用记录功能！"))) << text.toStdString();
+    ASSERT_NE(app.loginWindow(), nullptr);
+    EXPECT_FALSE(app.loginWindow()->loadedDatabase());
 }
 
 } // namespace
