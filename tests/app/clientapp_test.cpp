@@ -67,6 +67,23 @@ class Client : public shelluitest::ProgramFolder
         w.stopCommand();
     }
 
+    // Candidate A01 "考生甲" through the LAN panel of the login window.
+    frmMain *logInCandidate(const ExamService &service)
+    {
+        frmLogin &login = *app->loginWindow();
+        login.modeClicked(1);
+        login.serverIpBox->setText(QStringLiteral("127.0.0.1"));
+        login.serverPortBox->setText(QString::number(service.serverPort()));
+        login.admissionBox->setText(QStringLiteral("A01"));
+        commit(login.candidateBox, u("考生甲"));
+        login.lanOkButton->click();
+        if (!pumpUntil([this] { return app->mainWindow() && app->mainWindow()->isVisible(); })) {
+            ADD_FAILURE() << prompts.texts().join(u'|').toStdString();
+            return nullptr;
+        }
+        return app->mainWindow();
+    }
+
     FakePrompts prompts;
     FakeClock clock;
     std::unique_ptr<ClientApp> app;
@@ -100,15 +117,7 @@ TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
     QString error;
     ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
 
-    frmLogin &login = *app->loginWindow();
-    login.modeClicked(1);
-    login.serverIpBox->setText(QStringLiteral("127.0.0.1"));
-    login.serverPortBox->setText(QString::number(service.serverPort()));
-    login.admissionBox->setText(QStringLiteral("A01"));
-    commit(login.candidateBox, u("考生甲"));
-    login.lanOkButton->click();
-    ASSERT_TRUE(pumpUntil([this] { return app->mainWindow() && app->mainWindow()->isVisible(); }))
-        << prompts.texts().join(u'|').toStdString();
+    ASSERT_NE(logInCandidate(service), nullptr);
     frmMain &w = *app->mainWindow();
     EXPECT_TRUE(app->session().lanExamMode);
     EXPECT_EQ(w.statusText(2), QStringLiteral("A01"));
@@ -163,6 +172,44 @@ TEST_F(Start, DamagedDatabaseIsReportedWithTheSplashGone)
     EXPECT_TRUE(text.contains(u("数据库Veda.db被移走或损坏，无法使用记录功能！"))) << text.toStdString();
     ASSERT_NE(app.loginWindow(), nullptr);
     EXPECT_FALSE(app.loginWindow()->loadedDatabase());
+}
+
+// From the first paper on the run belongs to its admission number: a login
+// window opened later shows that number and does not let it be changed.
+TEST_F(Client, APaperLocksTheAdmissionNumberOfLaterLoginWindows)
+{
+    ScoreTable table;
+    PaperConfig paper;
+    PaperConfig::DialogState setup;
+    setup.paper = u("春眠不觉晓，处处闻啼鸟。");
+    setup.time = QStringLiteral("3");
+    paper.confirm(setup);
+    ExamService service(&table, &paper);
+    QString error;
+    ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
+    frmMain *w = logInCandidate(service);
+    ASSERT_NE(w, nullptr);
+
+    // The login window of 用户管理, with B02 typed over its admission box:
+    // what the box holds then, and whether it is locked.
+    const auto relogin = [w] {
+        std::pair<QString, bool> seen;
+        whenModal<frmLogin>([&seen](frmLogin *again) {
+            again->modeClicked(1);
+            again->admissionBox->selectAll();
+            QTest::keyClicks(again->admissionBox, QStringLiteral("B02"));
+            seen = {again->admissionBox->text(), again->admissionBox->isReadOnly()};
+            again->reject();
+        });
+        w->userCommand();
+        return seen;
+    };
+    EXPECT_EQ(relogin(), std::pair(QStringLiteral("B02"), false)) << "no paper yet";
+
+    w->toolbarClick(6); // 内网领卷
+    ASSERT_TRUE(pumpUntil([w] { return w->engine().testKind() == u("试卷"); }));
+    EXPECT_EQ(app->session().lockedAdmission, QStringLiteral("A01"));
+    EXPECT_EQ(relogin(), std::pair(QStringLiteral("A01"), true));
 }
 
 } // namespace

@@ -110,6 +110,7 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
     modeOptions[0]->setChecked(true);
 
     load();
+    showAdmissionLock();
     screencentre::centre(this, parent);
 }
 
@@ -326,9 +327,19 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void frmLogin::showAdmissionLock()
+{
+    const QString &locked = m_session.lockedAdmission;
+    if (locked.isEmpty())
+        return;
+    admissionBox->setText(locked);
+    admissionBox->setReadOnly(true);
+}
+
 void frmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    showAdmissionLock();
     focusForMode();
 }
 

@@ -574,6 +574,9 @@ void frmMain::setLanExam(bool on, const QString &admission, const QString &name)
 
 void frmMain::takePaper(const lanmsg::Paper &paper)
 {
+    // From the first paper on, no login window may change the admission number.
+    if (m_session.lanExamMode)
+        m_session.lockedAdmission = m_session.modeText;
     m_engine->loadExamPaper(paper);
     refresh();
 }
