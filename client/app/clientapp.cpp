@@ -30,6 +30,11 @@ ClientApp::ClientApp() : ClientApp(Desktop{}) {}
 
 ClientApp::ClientApp(Desktop desktop)
     : m_ownPrompts(ownPrompts(desktop)), m_prompts(desktop.prompts ? *desktop.prompts : *m_ownPrompts),
+      m_startPrompts(m_prompts,
+                     [this] {
+                         if (m_splash)
+                             m_splash->close();
+                     }),
       m_clock(desktop.clock ? *desktop.clock : m_systemClock),
       m_inputMethods(desktop.inputMethods ? std::move(desktop.inputMethods) : shell::createInputMethods()),
       m_layouts(*m_inputMethods), m_dailyLimit(m_prompts, m_clock),
@@ -46,14 +51,14 @@ ClientApp::~ClientApp()
 
 void ClientApp::start()
 {
-    auto *splash = new frmSplash;
-    connect(splash, &frmSplash::loginRequested, this, &ClientApp::showLogin);
-    splash->show();
+    m_splash = new frmSplash;
+    connect(m_splash, &frmSplash::loginRequested, this, &ClientApp::showLogin);
+    m_splash->show();
 }
 
 void ClientApp::showLogin()
 {
-    m_login = std::make_unique<frmLogin>(m_session, m_store, m_lanLogin, m_layouts, m_prompts);
+    m_login = std::make_unique<frmLogin>(m_session, m_store, m_lanLogin, m_layouts, m_startPrompts);
     connect(m_login.get(), &frmLogin::localLoggedIn, this, [this] { enterPractice(std::nullopt); });
     connect(m_login.get(), &frmLogin::lanLoggedIn, this, [this](const LanLogin &l) { enterPractice(l); });
     m_login->show();

@@ -15,6 +15,7 @@
 #include "common/prompts.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -72,6 +73,10 @@ class ClientApp : public QObject
     shell::UserStore m_store;
     std::unique_ptr<desktop::Prompts> m_ownPrompts;
     desktop::Prompts &m_prompts;
+    // The start-up login window's boxes: the splash goes first, so that a
+    // message (a damaged Zuve.db) is not shown behind it.
+    desktop::PreludePrompts m_startPrompts;
+    QPointer<frmSplash> m_splash;
     desktop::SystemClock m_systemClock;
     desktop::Clock &m_clock;
     std::unique_ptr<shell::InputMethods> m_inputMethods;

@@ -1,5 +1,7 @@
 #include "common/ui/widgetprompts.h"
 
+#include "common/ui/screencentre.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -49,6 +51,7 @@ int run(QWidget *parent, Icon icon, const QString &title, const QString &text,
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(caption));
     box.setEscapeButton(escape);
+    screencentre::centre(&box, parent);
     return box.exec();
 }
 
@@ -121,9 +124,10 @@ QString filterSuffix(const QString &filter)
 
 QWidget *WidgetPrompts::parent() const
 {
-    if (QWidget *modal = QApplication::activeModalWidget())
+    // A window that has just closed can still count as the active one.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
-    if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
         return active;
     return m_fallbackParent;
 }

@@ -6,6 +6,7 @@
 #include "client/shell/windows/frmLogin.h"
 #include "client/shell/windows/frmMain.h"
 #include "client/shell/windows/frmScore.h"
+#include "client/shell/windows/frmSplash.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
@@ -15,6 +16,8 @@
 #include "client/shell/windows/InputBox.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
@@ -158,6 +161,83 @@ TEST_F(Client, AnUnpreparedPapersRestrictionsHoldAtOnce)
     QTest::keyClick(w->inputBox, Qt::Key_F2); // pause: refused
     EXPECT_FALSE(w->engine().paused());
     EXPECT_TRUE(w->clockTimer->isActive());
+}
+
+class Start : public shelluitest::ProgramFolder
+{
+  protected:
+    FakeClock clock;
+};
+
+// A damaged Zuve.db at start-up, with the real message boxes: the splash has
+// gone before the message says so, and the message stands in the middle of
+// the screen.
+TEST_F(Start, DamagedDatabaseIsReportedWithTheSplashGone)
+{
+    shelluitest::writeFile(file(QStringLiteral("Zuve.db")), QByteArray(4096, 'x'));
+    ClientApp::Desktop desktop;
+    desktop.clock = &clock;
+    desktop.inputMethods = std::make_unique<OneLayout>();
+    ClientApp app(std::move(desktop));
+    app.start();
+    QPointer<frmSplash> splash;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<frmSplash *>(top); s && s->isVisible())
+            splash = s;
+    ASSERT_TRUE(splash);
+
+    QString text;
+    bool splashShown = true;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        pumpFor(50);
+        text = box->text();
+        splashShown = splash && splash->isVisible();
+        shelluitest::expectCentred(box);
+        box->accept();
+    });
+    splash->tick(); // the first tick opens the login window
+    EXPECT_FALSE(splashShown);
+    EXPECT_TRUE(text.contains(u("数据库Veda.db被移走或损坏，无法使用记录功能！"))) << text.toStdString();
+    ASSERT_NE(app.loginWindow(), nullptr);
+    EXPECT_FALSE(app.loginWindow()->loadedDatabase());
+}
+
+// From the first paper on the run belongs to its admission number: a login
+// window opened later shows that number and does not let it be changed.
+TEST_F(Client, APaperLocksTheAdmissionNumberOfLaterLoginWindows)
+{
+    ScoreTable table;
+    PaperConfig paper;
+    PaperConfig::DialogState setup;
+    setup.paper = u("春眠不觉晓，处处闻啼鸟。");
+    setup.time = QStringLiteral("3");
+    paper.confirm(setup);
+    ExamService service(&table, &paper);
+    QString error;
+    ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
+    frmMain *w = lanLogin(service.serverPort());
+    ASSERT_NE(w, nullptr);
+
+    // The login window of 用户管理, with B02 typed over its admission box:
+    // what the box holds then, and whether it is locked.
+    const auto relogin = [w] {
+        std::pair<QString, bool> seen;
+        whenModal<frmLogin>([&seen](frmLogin *again) {
+            again->modeClicked(1);
+            again->admissionBox->selectAll();
+            QTest::keyClicks(again->admissionBox, QStringLiteral("B02"));
+            seen = {again->admissionBox->text(), again->admissionBox->isReadOnly()};
+            again->reject();
+        });
+        w->userCommand();
+        return seen;
+    };
+    EXPECT_EQ(relogin(), std::pair(QStringLiteral("B02"), false)) << "no paper yet";
+
+    w->toolbarClick(6); // 内网领卷
+    ASSERT_TRUE(pumpUntil([w] { return w->engine().testKind() == u("试卷"); }));
+    EXPECT_EQ(app->session().lockedAdmission, QStringLiteral("A01"));
+    EXPECT_EQ(relogin(), std::pair(QStringLiteral("A01"), true));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QSqlQueryModel>
 #include <QStringDecoder>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -215,6 +216,43 @@ TEST_F(Settings, UnknownFontIsRefusedAndNeverWritten)
     EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("DejaVu Sans"));
 }
 
+// A name typed into a font list counts when Enter is pressed, as a chosen
+// entry does: a known font goes to the sample, an unknown one is refused aloud.
+TEST_F(Settings, FontNameTypedAndEnteredIsAppliedOrRefused)
+{
+    make();
+    w->show();
+    struct Case {
+        QComboBox *list;
+        QLabel *sample;
+        QString typed;
+        bool known;
+    } cases[] = {{w->compareFontCombo, w->compareSample, QStringLiteral("Noto Sans CJK SC"), true},
+                 {w->inputFontCombo, w->inputSample, QStringLiteral("Noto Sans CJK SC"), true},
+                 {w->compareFontCombo, w->compareSample, QStringLiteral("No Such Font"), false},
+                 {w->inputFontCombo, w->inputSample, QStringLiteral("No Such Font"), false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " in " + c.list->objectName().toStdString());
+        prompts.shown.clear();
+        const QString shownBefore = c.sample->font().family();
+        // Keys go to the list, which has the focus, as on the desktop.
+        c.list->lineEdit()->selectAll();
+        QTest::keyClicks(c.list, c.typed);
+        QTest::keyClick(c.list, Qt::Key_Return);
+        if (c.known) {
+            EXPECT_TRUE(prompts.shown.isEmpty());
+            EXPECT_EQ(c.sample->font().family(), c.typed);
+        } else {
+            ASSERT_EQ(prompts.texts(), QStringList{u("无效字体名。")});
+            EXPECT_EQ(c.sample->font().family(), shownBefore);
+        }
+        EXPECT_EQ(c.list->currentText(), c.typed);
+    }
+    w->okButton->click();
+    EXPECT_EQ(option("OPTION", "font1"), QStringLiteral("Noto Sans CJK SC"));
+    EXPECT_EQ(option("OPTION", "font2"), QStringLiteral("Noto Sans CJK SC"));
+}
+
 TEST_F(Settings, LookUpPageFindsTheCodesOfTheFirstCharacter)
 {
     writeFile("winpy.db", gbk::encode(u("我wo\r\n用yong\r\n")));
@@ -360,6 +398,36 @@ TEST_F(Records, ViewerShowsAndDeletesTheRecordsOfHostileNames)
         EXPECT_TRUE(users.contains(QStringLiteral("b")));
         EXPECT_TRUE(users.contains(name));
     }
+}
+
+// The column widths were set for a narrower font: no heading and no value
+// of a long test may be cut off.
+TEST_F(Records, EveryHeadingAndValueFitsItsColumn)
+{
+    const QString user = u("小明");
+    ASSERT_TRUE(store.ensureUser(user));
+    const shell::RecordTexts big{u("10分00秒"),
+                                 u("322.5分"),
+                                 u("10013字/分钟"),
+                                 "10013",
+                                 "12345",
+                                 "100%",
+                                 u("一篇题目很长很长的练习文章")};
+    ASSERT_TRUE(store.appendRecord(user, big, QDateTime(QDate(2026, 12, 12), QTime(19, 5, 3))));
+
+    frmRecord w(user, prompts);
+    w.show();
+    QTableView *grid = w.recordGrid;
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < 8; ++c) {
+        const QString value = grid->model()->index(0, c).data().toString();
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(value) + margin);
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c));
+        EXPECT_GE(grid->columnWidth(c), (shell::RecordViewer::kColumnTwips[size_t(c)] + 7) / 15);
+    }
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width()) << "the window fits the grid";
 }
 
 TEST_F(Records, UnreadableTableIsReportedNotShownAsEmptySuccess)

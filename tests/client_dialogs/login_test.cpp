@@ -434,6 +434,37 @@ TEST_F(LoginWindow, ConfirmRefusesABadAddressOrAMissingCandidate)
     EXPECT_TRUE(users().isEmpty()); // no candidate became a user
 }
 
+// Enter in a box of the panel that is shown confirms that panel, once.
+TEST_F(LoginWindow, EnterConfirmsTheShownPanelOnce)
+{
+    make();
+    show();
+    struct Case {
+        int mode;
+        QLineEdit *box;
+        QString expected;
+    } cases[] = {{0, w->nameBox, u("请输入用户名!")},
+                 {1, w->admissionBox, u("请输入准考证号!")},
+                 {1, w->candidateBox, u("请输入准考证号!")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        w->modeClicked(c.mode);
+        if (c.mode == 0) {
+            QTest::keyClicks(w->nameBox, QStringLiteral("  ")); // blanks only
+        } else {
+            w->serverIpBox->setText(QStringLiteral("127.0.0.1"));
+            w->serverPortBox->setText(QStringLiteral("5000"));
+            w->admissionBox->clear();
+            commit(w->candidateBox, u("考生甲"));
+        }
+        prompts.shown.clear();
+        c.box->setFocus();
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_EQ(prompts.texts(), QStringList{c.expected});
+    }
+    EXPECT_FALSE(lanLogin.waiting());
+}
+
 class LanLogin_ : public LoginWindow
 {
   protected:

@@ -21,9 +21,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -71,6 +73,19 @@ template <class Dialog> void whenModal(std::function<void(Dialog *)> act, int ms
         }
     });
     poll->start();
+}
+
+// The window's frame stands in the middle of its screen's free area (to a
+// pixel: the offscreen frame is only two pixels wide).
+inline void expectCentred(const QWidget *window)
+{
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->screen(), nullptr);
+    const QRect frame = window->frameGeometry();
+    const QPoint off = frame.center() - window->screen()->availableGeometry().center();
+    EXPECT_TRUE(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1)
+        << window->metaObject()->className() << " frame " << frame.width() << "x" << frame.height() << " at "
+        << frame.x() << "," << frame.y() << " is off by " << off.x() << "," << off.y();
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)

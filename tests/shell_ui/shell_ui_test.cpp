@@ -534,6 +534,42 @@ TEST_F(MainWindow, TimeLimit64ShowsTheCreditsUntilClosed)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The practice window, the result and the credits open in the middle of the
+// school's screen, whatever size they reach once laid out.
+TEST_F(MainWindow, WindowsOpenInTheMiddleOfTheScreen)
+{
+    ASSERT_GT(w->screen()->geometry().width(), 13000 / 15) << "a screen the practice window is centred on";
+    expectCentred(w.get());
+
+    loadArticle();
+    w->engine().setTimeLimit(64);
+    w->engine().loadLocalArticle(u("练习.txt"));
+    w->refresh();
+    QTest::keyClick(w.get(), Qt::Key_F2);
+    QWidget *credits = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->inherits("frmAuthor") && top->isVisible())
+            credits = top;
+    ASSERT_NE(credits, nullptr);
+    pumpFor(50);
+    expectCentred(credits);
+    credits->close();
+
+    const engine::ResultView result{u("恭喜你完成测试！"), u("36.5分"), u("欲穷千里目，更上一层楼！"),
+                                    u("点击“排名”按钮，看看你在全国排第几名？")};
+    bool seen = false;
+    whenModal<frmScore>([&seen](frmScore *d) {
+        seen = true;
+        pumpFor(50);
+        expectCentred(d);
+        d->accept();
+    });
+    frmScore dialog(result, w.get());
+    dialog.centreOnScreen();
+    dialog.exec();
+    EXPECT_TRUE(seen);
+}
+
 // ---- the end of a test
 
 TEST_F(MainWindow, CompletingTheTextShowsTheResultAndStoresTheRecord)
@@ -743,6 +779,27 @@ TEST_F(ArticleChooser, OkNeedsASelectedArticle)
     EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
 }
 
+// Nothing looks chosen before the pupil chooses: the first Down key takes
+// the first article, and 确定 then opens it.
+TEST_F(ArticleChooser, FirstDownKeyChoosesTheFirstArticle)
+{
+    writeFile(file(u("Files/春晓.txt")), "x");
+    writeFile(file(u("Files/静夜思.txt")), "x");
+    frmFile chooser(prompts);
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(pumpUntil([&chooser] { return chooser.articleList->hasFocus(); }));
+    EXPECT_EQ(chooser.articleList->currentItem(), nullptr);
+    EXPECT_TRUE(chooser.articleList->selectedItems().isEmpty());
+
+    QTest::keyClick(chooser.articleList, Qt::Key_Down);
+    ASSERT_EQ(chooser.articleList->selectedItems().size(), 1);
+    EXPECT_EQ(chooser.articleList->selectedItems().first()->text(0), u("春晓"));
+    chooser.okButton->click();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_EQ(chooser.fileName(), u("春晓.txt"));
+}
+
 TEST_F(ArticleChooser, DailyLimitCountsOnlyArticlesReallyOpened)
 {
     writeFile(file(u("Files/春晓.txt")), "x");
@@ -801,6 +858,24 @@ TEST(Splash, FirstTickShowsTheLoginSecondCloses)
     splash->tick();
     EXPECT_EQ(logins, 1);
     ASSERT_TRUE(pumpUntil([&alive] { return alive.isNull(); }));
+}
+
+// The magenta window colour never shows inside the ellipse the window is cut to.
+TEST(Splash, NoMagentaInsideTheEllipse)
+{
+    frmSplash splash;
+    splash.show();
+    const QImage picture = splash.grab().toImage();
+    const QRegion shape = splash.mask();
+    int magenta = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (shape.contains(QPoint(x, y)) && c.red() > 150 && c.blue() > 150 && c.green() < 100)
+                ++magenta;
+        }
+    EXPECT_EQ(magenta, 0);
+    splash.tickTimer->stop();
 }
 
 TEST(Splash, AClickShowsTheLoginAtOnce)

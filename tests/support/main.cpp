@@ -2,6 +2,9 @@
 // a QApplication where the program drives widgets (offscreen unless told otherwise).
 #ifdef ZUVE_TEST_WIDGETS
 #include <QApplication>
+#include <QTemporaryFile>
+
+#include <memory>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -13,8 +16,21 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
 #ifdef ZUVE_TEST_WIDGETS
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen on the 1024×768 screen of a school computer, not the
+    // platform's 800×600: windows are placed as they are on the desktop.
+    std::unique_ptr<QTemporaryFile> screen;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        screen = std::make_unique<QTemporaryFile>();
+        if (screen->open()) {
+            screen->write(R"({"screens": [{"name": "school", "x": 0, "y": 0, "width": 1024, "height": 768,
+                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+            screen->flush();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen->fileName()));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

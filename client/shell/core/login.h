@@ -23,6 +23,9 @@ struct Session {
     bool administrator = false;  // set by frmAdmin
     bool userMenuEnabled = true; // 用户管理(&U)...; cleared when Zuve.db is unusable
     QString typingLayout;        // InputMethods id of the layout to type with
+    // The admission number a received paper ties the run to: every later
+    // login window shows it and cannot change it. Empty until a paper arrives.
+    QString lockedAdmission;
     float scoreValue = 0.0f;
 };
 

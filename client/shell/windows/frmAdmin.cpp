@@ -2,6 +2,7 @@
 
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
+#include "common/ui/screencentre.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -59,6 +60,7 @@ frmAdmin::frmAdmin(shell::Session &session, desktop::Prompts &prompts, desktop::
     examCheck->setChecked(m_form.examChecked());
     // The window keeps its width; the exam panel adds its height once shown.
     setFixedWidth(std::max(px(kWidthTwips), sizeHint().width()));
+    screencentre::centre(this, parent);
 
     connect(okButton, &QPushButton::clicked, this, &frmAdmin::okClicked);
     connect(passwordBox, &QLineEdit::returnPressed, this, &frmAdmin::okClicked);

@@ -1,5 +1,6 @@
 #include "client/shell/windows/frmAuthor.h"
 
+#include "common/ui/screencentre.h"
 #include "common/version.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,8 @@ frmAuthor::frmAuthor(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 260);
     setCursor(Qt::PointingHandCursor);
+    // Where the window manager would put it, part of it can be off the screen.
+    screencentre::centre(this);
 }
 
 void frmAuthor::paintEvent(QPaintEvent *)

@@ -2,6 +2,7 @@
 
 #include "client/shell/windows/ControlNames.h"
 #include "common/programfolder.h"
+#include "common/ui/screencentre.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -90,6 +91,7 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     layout->addWidget(noteLabel);
     layout->addLayout(buttons);
     setFixedSize(sizeHint());
+    screencentre::centre(this, parent);
 
     connect(okButton, &QPushButton::clicked, this, &frmFile::okClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -120,6 +122,10 @@ void frmFile::loadLocalList()
     articleList->clear();
     for (const QString &title : localArticles())
         new QTreeWidgetItem(articleList, {title});
+    // No row is chosen yet, and none may look chosen: without a current row
+    // the list would make the first one current when it gets the focus,
+    // drawn as if selected, and the first Down key would then go to the second.
+    articleList->setCurrentItem(nullptr);
 }
 
 // cmdOK's click

@@ -9,6 +9,7 @@
 #include "client/shell/windows/Twips.h"
 #include "client/shell/windows/frmAdmin.h"
 #include "common/ini.h"
+#include "common/ui/screencentre.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -109,6 +110,8 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
     modeOptions[0]->setChecked(true);
 
     load();
+    showAdmissionLock();
+    screencentre::centre(this, parent);
 }
 
 frmLogin::~frmLogin()
@@ -132,7 +135,6 @@ void frmLogin::buildLocalPanel()
     buttons->addWidget(deleteButton);
     buttons->addStretch();
     buttons->addWidget(okButton);
-    okButton->setDefault(true);
 
     auto *layout = new QVBoxLayout(localPanel);
     layout->setContentsMargins(12, 4, 12, 10);
@@ -155,10 +157,6 @@ void frmLogin::buildLocalPanel()
     });
     connect(userList, &QListWidget::itemDoubleClicked, this, [this] { okClicked(); });
     connect(okButton, &QPushButton::clicked, this, &frmLogin::okClicked);
-    connect(nameBox, &QLineEdit::returnPressed, this, [this] {
-        if (okButton->isEnabled())
-            okClicked();
-    });
     connect(deleteButton, &QPushButton::clicked, this, &frmLogin::deleteClicked);
 }
 
@@ -232,6 +230,9 @@ void frmLogin::placePanels()
     lanPanel->setGeometry(0, px(m_lanMode ? kPanelInTwips : kPanelOutTwips), narrow, height - top);
     localPanel->setVisible(!m_lanMode);
     lanPanel->setVisible(m_lanMode);
+    // Enter confirms the panel in view.
+    okButton->setDefault(!m_lanMode);
+    lanOkButton->setDefault(m_lanMode);
     serverFrame->setGeometry(narrow + 4, top, width - narrow - 16, height - top - 10);
 }
 
@@ -326,9 +327,19 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void frmLogin::showAdmissionLock()
+{
+    const QString &locked = m_session.lockedAdmission;
+    if (locked.isEmpty())
+        return;
+    admissionBox->setText(locked);
+    admissionBox->setReadOnly(true);
+}
+
 void frmLogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    showAdmissionLock();
     focusForMode();
 }
 

@@ -127,6 +127,8 @@ class frmLogin : public QDialog
     void placePanels();
     void load();
     void showLocal();
+    // The admission number a paper has locked (session), shown read-only.
+    void showAdmissionLock();
     void setWidthTwips(int twips);
     void focusForMode();
 

@@ -12,6 +12,7 @@
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmTime.h"
+#include "common/ui/screencentre.h"
 #include "common/ui/widgetprompts.h"
 
 #include <QAction>
@@ -193,11 +194,8 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
     applyOptions();
     refresh();
 
-    if (QScreen *s = screen(); s && s->geometry().width() > px(13000)) {
-        QRect r = frameGeometry();
-        r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
-    }
+    if (QScreen *s = screen(); s && s->geometry().width() > px(13000))
+        screencentre::centre(this);
 }
 
 frmMain::~frmMain()
@@ -576,6 +574,9 @@ void frmMain::setLanExam(bool on, const QString &admission, const QString &name)
 
 void frmMain::takePaper(const lanmsg::Paper &paper)
 {
+    // From the first paper on, no login window may change the admission number.
+    if (m_session.lanExamMode)
+        m_session.lockedAdmission = m_session.modeText;
     m_engine->loadExamPaper(paper);
     refresh();
 }

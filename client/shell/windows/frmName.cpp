@@ -2,6 +2,7 @@
 
 #include "client/shell/windows/BoxFilter.h"
 #include "client/shell/windows/ControlNames.h"
+#include "common/ui/screencentre.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,7 @@ frmName::frmName(shell::Session &session, shell::UserStore &store, desktop::Prom
     layout->addWidget(noteLabel);
     layout->addLayout(row);
     setFixedSize(sizeHint().expandedTo(QSize(300, 0)));
+    screencentre::centre(this, parent);
 
     // The same characters as the login's name box are refused, whether
     // typed, pasted or committed by an input method.

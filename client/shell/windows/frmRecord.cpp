@@ -3,16 +3,18 @@
 #include "client/shell/core/ports.h"
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
+#include "common/ui/screencentre.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <numeric>
+#include <algorithm>
 
 using twips::px;
 
@@ -49,10 +51,16 @@ frmRecord::frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *pa
         recordGrid->setModel(m_viewer.model());
     sizeColumns();
 
-    const auto &widths = shell::RecordViewer::kColumnTwips;
-    const int gridWidth = px(std::accumulate(widths.begin(), widths.end(), 0)) +
-                          2 * recordGrid->frameWidth() + recordGrid->verticalScrollBar()->sizeHint().width();
-    resize(gridWidth + 20, 360);
+    int columns = 0;
+    for (int i = 0; i < int(shell::RecordViewer::kColumnTwips.size()); ++i)
+        columns += recordGrid->columnWidth(i);
+    const int gridWidth =
+        columns + 2 * recordGrid->frameWidth() + recordGrid->verticalScrollBar()->sizeHint().width();
+    QSize size(gridWidth + 20, 360);
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size() - QSize(40, 80));
+    resize(size);
+    screencentre::centre(this, parent);
 
     connect(deleteButton, &QPushButton::clicked, this, &frmRecord::deleteClicked);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -66,9 +74,13 @@ frmRecord::~frmRecord()
 
 void frmRecord::sizeColumns()
 {
+    // The widths were made for a narrower Latin font: a column is widened
+    // where its heading or a value would otherwise be cut.
     const auto &widths = shell::RecordViewer::kColumnTwips;
-    for (int i = 0; i < int(widths.size()); ++i)
-        recordGrid->setColumnWidth(i, px(widths[size_t(i)]));
+    for (int i = 0; i < int(widths.size()); ++i) {
+        recordGrid->resizeColumnToContents(i); // heading and values
+        recordGrid->setColumnWidth(i, std::max(px(widths[size_t(i)]), recordGrid->columnWidth(i)));
+    }
 }
 
 // cmdDelete's click

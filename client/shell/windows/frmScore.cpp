@@ -1,12 +1,11 @@
 #include "client/shell/windows/frmScore.h"
 
 #include "client/shell/windows/ControlNames.h"
+#include "common/ui/screencentre.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 frmScore::frmScore(const engine::ResultView &result, QWidget *parent)
@@ -63,10 +62,5 @@ frmScore::frmScore(const engine::ResultView &result, QWidget *parent)
 void frmScore::centreOnScreen()
 {
     adjustSize();
-    QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect r = frameGeometry();
-    r.moveCenter(screen->availableGeometry().center());
-    move(r.topLeft());
+    screencentre::centre(this);
 }

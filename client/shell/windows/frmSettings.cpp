@@ -3,6 +3,7 @@
 #include "client/engine/codehint.h"
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
+#include "common/ui/screencentre.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +175,7 @@ frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &ta
     m_form.load();
     showState();
     setFixedSize(sizeHint().expandedTo(QSize(px(kWidthTwips), px(kHeightTwips))));
+    screencentre::centre(this, parent);
 
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_syncing)
@@ -312,6 +315,10 @@ QWidget *frmSettings::buildFontPage()
         m_form.chooseFont2(family);
         showState();
     });
+    // A typed name counts on Enter as a chosen entry does (the lists insert
+    // nothing, so the list itself would let it pass unnoticed).
+    compareFontCombo->installEventFilter(this);
+    inputFontCombo->installEventFilter(this);
     connect(sizeCombo, &QComboBox::textActivated, this,
             [this](const QString &text) { m_form.setSizeText(text); });
     return page;
@@ -510,6 +517,21 @@ void frmSettings::showState()
 
 bool frmSettings::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        // Taken here, where the focus is: the line edit only gets the key from the list.
+        if (enter && watched == compareFontCombo) {
+            m_form.chooseFont1(compareFontCombo->currentText());
+            showState();
+            return true;
+        }
+        if (enter && watched == inputFontCombo) {
+            m_form.chooseFont2(inputFontCombo->currentText());
+            showState();
+            return true;
+        }
+    }
     if (event->type() == QEvent::Enter) {
         const std::array<std::pair<QObject *, SettingsForm::Check>, 3> checks{
             {{randomStartCheck, SettingsForm::FileStart},

@@ -4,7 +4,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPen>
 #include <QRadialGradient>
 #include <QRegion>
 #include <QScreen>
@@ -70,14 +70,15 @@ void frmSplash::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The picture inside the magenta window: a green field with the name.
-    const QRectF inner = QRectF(rect()).adjusted(6, 6, -6, -6);
-    QRadialGradient g(inner.center(), inner.width() / 2);
+    // The picture covers the whole window: the elliptical mask cuts it, so
+    // none of the magenta background shows at the rim.
+    const QRectF whole = QRectF(rect());
+    QRadialGradient g(whole.center(), whole.width() / 2);
     g.setColorAt(0, QColor(0x66, 0xbb, 0x6a));
     g.setColorAt(1, QColor(0x1b, 0x5e, 0x20));
-    QPainterPath ellipse;
-    ellipse.addEllipse(inner);
-    p.fillPath(ellipse, g);
+    p.fillRect(rect(), g);
+    p.setPen(QPen(QColor(0x14, 0x46, 0x18), 3));
+    p.drawEllipse(whole.adjusted(1.5, 1.5, -1.5, -1.5));
 
     p.setPen(Qt::white);
     QFont f = font();

@@ -3,6 +3,7 @@
 #include "client/engine/scoring.h"
 #include "client/shell/windows/ControlNames.h"
 #include "common/numtext.h"
+#include "common/ui/screencentre.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -58,6 +59,7 @@ frmTime::frmTime(const QString &initial, QWidget *parent)
     buttons->addWidget(okButton);
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(240, 0)));
+    screencentre::centre(this, parent);
 
     connect(upButton, &QToolButton::clicked, this, [this] { spin(1); });
     connect(downButton, &QToolButton::clicked, this, [this] { spin(-1); });
