@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 10
 JOBS       ?= 2
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test test-asan fuzz format-check run clean
+.PHONY: all deps configure build test test-asan fuzz fuzz-seeds format-check run clean
 
 all: build
 
@@ -34,18 +34,24 @@ test-asan: deps
 	cd $(BUILD_ASAN) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS) -L logic
 
-# Short libFuzzer runs over both framers, the GBK decoder and the INI reader.
-fuzz: deps
+# Short libFuzzer runs, JOBS at a time, over the readers of bytes from the
+# network and from files, each from its seed corpus in tests/fuzz/corpus.
+FUZZ_TARGETS := lanframer replyframer gbk ini lanmsg paperintake articlepaper codehint options
+
+$(BUILD_FUZZ)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZUVE_FUZZ=ON -DZUVE_LOGIC_ONLY=ON -DZUVE_BENCH=OFF
-	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target fuzz_lanframer fuzz_replyframer fuzz_gbk fuzz_ini
-	@for t in lanframer replyframer gbk ini; do \
-	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
-	  echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
-	  $(BUILD_FUZZ)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=0 \
-	    $(BUILD_FUZZ)/corpus/$$t 2>$(BUILD_FUZZ)/fuzz_$$t.log \
-	    || { tail -40 $(BUILD_FUZZ)/fuzz_$$t.log; exit 1; }; \
-	done
+
+fuzz: deps $(BUILD_FUZZ)/CMakeCache.txt
+	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@scripts/run-fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS) $(JOBS) $(FUZZ_TARGETS)
+
+# Writes tests/fuzz/corpus again: messages from the LAN builders, files from
+# a program folder made by scripts/build-data.
+fuzz-seeds: deps $(BUILD_FUZZ)/CMakeCache.txt
+	cmake --build $(BUILD_FUZZ) -j$(JOBS) --target make_seeds
+	scripts/build-data $(BUILD_FUZZ)/dist
+	$(BUILD_FUZZ)/fuzz/make_seeds $(BUILD_FUZZ)/dist tests/fuzz/corpus
 
 # Every C++ file as clang-format writes it.
 format-check: deps

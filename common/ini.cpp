@@ -190,7 +190,8 @@ bool writeText(const QString &path, QStringView section, QStringView key, QStrin
                          .isEmpty())
                     last = i;
             const Line &l = lines[last];
-            const bool hasBreak = l.end > l.contentEnd;
+            // Only an LF ends a line: after a lone CR the key would join this line.
+            const bool hasBreak = l.end > l.begin && bytes[l.end - 1] == '\n';
             out = bytes.first(l.end) + (hasBreak ? QByteArray() : eol) + gbk::encode(key) + '=' + valueBytes +
                   eol + bytes.sliced(l.end);
         }

@@ -55,9 +55,11 @@ PracticeOptions PracticeOptions::read()
     readColour(options::key::inputforecolor, o.inputforecolor);
     readText(options::key::font1, o.font1, true);
     readText(options::key::font2, o.font2, true);
+    // Up to the largest point size the text boxes accept; "inf" or 1e30 would
+    // overflow the pixel size the window derives from it.
     bool ok = false;
     const float size = options::readText(options::key::textsize).trimmed().toFloat(&ok);
-    if (ok && size > 0.0f)
+    if (ok && size > 0.0f && size <= kMaxTextSize)
         o.textsize = size;
     // A line needs at least one cell and there are 38: other widths would
     // divide by zero or colour cells that do not exist.

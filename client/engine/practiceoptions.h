@@ -15,6 +15,8 @@ namespace engine
 {
 
 inline constexpr int kCellCount = 38;
+// The largest font size (points) the comparison and input boxes take.
+inline constexpr float kMaxTextSize = 2160.0f;
 
 // Colours are kept as stored: red in the low byte, then green, then blue
 // (0x00BBGGRR). toRgb gives 0xRRGGBB for the window's colour class.

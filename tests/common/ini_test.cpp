@@ -152,6 +152,12 @@ TEST_F(Ini, WritingCreatesFilesAndKeepsTheirLineEnds)
     ASSERT_TRUE(ini::writeText(path(), u"B", u"z", u"3"));
     EXPECT_EQ(get(), QByteArray("[A]\nx=1\ny=2\n[B]\nz=3\n"));
 
+    // A file cut between the CR and the LF of its last line: the new key still gets a line of its own.
+    put("[A]\r\nx=1\r");
+    ASSERT_TRUE(ini::writeText(path(), u"A", u"y", u"2"));
+    EXPECT_EQ(get(), QByteArray("[A]\r\nx=1\r\r\ny=2\r\n"));
+    EXPECT_EQ(ini::readText(path(), u"A", u"y"), QStringLiteral("2"));
+
     put("[A]"); // header alone
     ASSERT_TRUE(ini::writeText(path(), u"a", u"k", u"v"));
     EXPECT_EQ(get(), QByteArray("[A]\r\nk=v\r\n"));

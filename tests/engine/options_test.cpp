@@ -103,6 +103,16 @@ TEST_F(Options, LineWidthsThatBreakMarkingAreRefused)
     EXPECT_EQ(PracticeOptions::read().notesum, 38);
 }
 
+TEST_F(Options, FontSizesTheBoxesCannotTakeAreRefused)
+{
+    for (const char *v : {"inf", "-INF", "nan", "1e30", "2160.5", "0", "-3"}) {
+        writeOptions((std::string("[OPTION]\r\ntextsize=") + v + "\r\n").c_str());
+        EXPECT_EQ(PracticeOptions::read().textsize, 21.75f) << v;
+    }
+    writeOptions("[OPTION]\r\ntextsize=2160\r\n");
+    EXPECT_EQ(PracticeOptions::read().textsize, 2160.0f);
+}
+
 TEST_F(Options, BannerIsTakenWhenItExists)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("about/images")));
