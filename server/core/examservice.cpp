@@ -2,9 +2,9 @@
 
 #include "common/gbk.h"
 #include "common/lanmsg.h"
+#include "common/systemerrors.h"
 #include "server/core/paperconfig.h"
 #include "server/core/scoretable.h"
-#include "server/core/systemerrors.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -3,8 +3,8 @@
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "common/numtext.h"
+#include "common/systemerrors.h"
 #include "common/textnorm.h"
-#include "server/core/systemerrors.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 
 #include "common/gbk.h"
 #include "common/programfolder.h"
+#include "common/systemerrors.h"
 #include "server/core/examservice.h"
 #include "server/core/scoretable.h"
-#include "server/core/systemerrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "support/qtprint.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -120,7 +121,9 @@ TEST_F(Exam, ServerStoppedMidExamFailsTheNextSends)
     ASSERT_TRUE(pumpUntil([&] { return client.socket().state() == QAbstractSocket::UnconnectedState; }));
     QString error;
     EXPECT_FALSE(client.sendScore({u("试卷"), "A01", u("考生甲"), "1", "1", "0", "100%", "1", "1"}, &error));
+    // The pupil reads why, in Chinese: Qt's own text would be English.
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << error.toStdString();
     EXPECT_FALSE(client.goodbye(&error));
 }
 

@@ -1,6 +1,7 @@
 #include "client/lan/core/examclient.h"
 
 #include "common/gbk.h"
+#include "common/systemerrors.h"
 
 ExamClient::ExamClient(QObject *parent) : QObject(parent)
 {
@@ -53,13 +54,13 @@ void ExamClient::onReadyRead()
 bool ExamClient::send(const QString &text, QString *error)
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
-        *error = m_socket.errorString().isEmpty() || m_socket.error() == QAbstractSocket::UnknownSocketError
+        *error = m_socket.error() == QAbstractSocket::UnknownSocketError
                      ? QStringLiteral("未连接到服务端")
-                     : m_socket.errorString();
+                     : systemerrors::socketText(m_socket.error());
         return false;
     }
     if (m_socket.write(gbk::encode(text)) < 0) {
-        *error = m_socket.errorString();
+        *error = systemerrors::socketText(m_socket.error());
         return false;
     }
     return true;

@@ -1,4 +1,4 @@
-#include "server/core/systemerrors.h"
+#include "common/systemerrors.h"
 
 #include <QCoreApplication>
 #include <QFileDevice>
