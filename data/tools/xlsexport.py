@@ -166,8 +166,12 @@ def _fill(desktop, template, rows, width, output):
             # Set here as well as in the template: a template made before
             # still prints on one page wide.
             set_up_page(doc, sheet)
+        # Written beside the target and renamed over it: a full disk or a kill
+        # never leaves the previous export cut short.
+        partial = output + ".part"
         with step("无法保存 %s：文件夹不存在、没有写入权限，或文件正被其他程序打开。" % output):
-            doc.storeToURL(url(output), props(FilterName="MS Excel 97", Overwrite=True))
+            doc.storeToURL(url(partial), props(FilterName="MS Excel 97", Overwrite=True))
+            os.replace(partial, output)
     finally:
         with contextlib.suppress(Exception):
             doc.close(True)

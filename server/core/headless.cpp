@@ -5,6 +5,8 @@
 
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -64,14 +66,12 @@ class StopSignals
 struct Output {
     std::FILE *out, *err;
 
-    // Event lines are buffered (thousands of candidates log thousands of
-    // lines); lines a watcher waits for are flushed at once.
-    void say(const QString &line, bool flush = false) const
+    // Every line goes out whole as it is written (the stream is line
+    // buffered): a killed server's log ends at its last event.
+    void say(const QString &line, bool = false) const
     {
         std::fputs(line.toUtf8().constData(), out);
         std::fputc('\n', out);
-        if (flush)
-            std::fflush(out);
     }
     void complain(const QString &line) const
     {
@@ -138,6 +138,7 @@ int runHeadless(const QStringList &arguments)
 int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, std::FILE *err)
 {
     const Output io{out, err};
+    std::setvbuf(out, nullptr, _IOLBF, 0);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("examhost：不带窗口运行的局域网考试服务端"));
     parser.addHelpOption();
@@ -151,6 +152,10 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
     parser.addOption({QStringLiteral("export"),
                       QStringLiteral("退出时把成绩表写到这个文件（.csv、.txt 或 .xls）。"),
                       QStringLiteral("文件")});
+    parser.addOption({QStringLiteral("listen"), QStringLiteral("只在这个地址上监听（默认：所有地址）。"),
+                      QStringLiteral("地址")});
+    parser.addOption({QStringLiteral("resume"),
+                      QStringLiteral("恢复上次运行中未导出的成绩（程序文件夹中的 results.journal）。")});
     if (!parser.parse(arguments)) {
         io.complain(parser.errorText());
         return 2;
@@ -171,10 +176,25 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
             return 2;
         }
     }
-    // A name no writer takes is refused now, not after the whole exam.
-    if (parser.isSet(QStringLiteral("export")) &&
-        scoreexport::formatFor(parser.value(QStringLiteral("export"))) == scoreexport::Format::None) {
-        io.complain(QStringLiteral("examhost：--export ") + exportNameText());
+    // A name no writer takes, or a folder that cannot be written, is refused
+    // now, not after the whole exam.
+    if (parser.isSet(QStringLiteral("export"))) {
+        const QString path = parser.value(QStringLiteral("export"));
+        if (scoreexport::formatFor(path) == scoreexport::Format::None) {
+            io.complain(QStringLiteral("examhost：--export ") + exportNameText());
+            return 2;
+        }
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (!folder.isDir() || !folder.isWritable()) {
+            io.complain(
+                QStringLiteral("examhost：--export 的文件夹 %1 不存在或不能写入。").arg(folder.filePath()));
+            return 2;
+        }
+    }
+    QHostAddress address = QHostAddress::Any;
+    if (parser.isSet(QStringLiteral("listen")) &&
+        !address.setAddress(parser.value(QStringLiteral("listen")))) {
+        io.complain(QStringLiteral("examhost：--listen 须为一个 IP 地址，例如 192.168.1.10。"));
         return 2;
     }
     if (parser.isSet(QStringLiteral("paper"))) {
@@ -206,8 +226,28 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
         loop.quit();
     });
 
+    // Every result goes to the journal first, so a kill loses nothing.
     QString error;
-    if (!host.start(port, &error)) {
+    if (parser.isSet(QStringLiteral("resume")) && host.hasUnexportedResults()) {
+        if (!host.resumeResults(&error)) {
+            io.complain(QStringLiteral("examhost：") + error);
+            return 1;
+        }
+        io.say(QStringLiteral("resumed %1 rows").arg(host.table().count()), true);
+    } else {
+        QString kept;
+        if (!host.startJournal(&error, &kept)) {
+            io.complain(QStringLiteral("examhost：") + error);
+            return 1;
+        }
+        if (!kept.isEmpty())
+            io.complain(
+                QStringLiteral("examhost：上次未导出的成绩已保留在 %1（用 --resume 可恢复）。").arg(kept));
+    }
+    QObject::connect(&host.journal(), &ResultsJournal::failed, &lines,
+                     [&io](const QString &l) { io.complain(QStringLiteral("examhost：") + l); });
+
+    if (!host.service().start(address, port, &error)) {
         io.complain(QStringLiteral("examhost：在端口 %1 上无法启动服务：%2").arg(port).arg(error));
         return 1;
     }
@@ -215,10 +255,23 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
     loop.exec();
 
     host.service().stop();
+    host.journal().flush();
     int code = 0;
     if (parser.isSet(QStringLiteral("export")) &&
-        !exportTable(host, parser.value(QStringLiteral("export")), io))
+        !exportTable(host, parser.value(QStringLiteral("export")), io)) {
         code = 1;
+        // The results stay on disk in any case: the journal, and a table
+        // beside it that any spreadsheet opens.
+        const QString fallback =
+            programfolder::file(QStringLiteral("results-unexported-%1.csv")
+                                    .arg(host.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QString written, why;
+        if (scoreexport::writeCsv(host.table(), fallback, host.now(), &written, &why))
+            io.complain(QStringLiteral("examhost：成绩已另存到 %1。").arg(written));
+        else
+            io.complain(QStringLiteral("examhost：成绩仍在 %1 中（可用 --resume 恢复）：%2")
+                            .arg(host.journal().path(), why));
+    }
     std::fflush(out);
     return code;
 }

@@ -36,10 +36,12 @@ QByteArray line(const QString &text)
     return gbk::encode(text) + "\r\n";
 }
 
+// Through a temporary file renamed over the target: a full disk leaves the
+// previous export whole instead of cut short.
 bool writeBytes(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = systemerrors::fileText(f);
         return false;

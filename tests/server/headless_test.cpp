@@ -6,10 +6,12 @@
 #include "common/programfolder.h"
 #include "server/core/examhost.h"
 #include "server/core/headless.h"
+#include "server/core/resultsjournal.h"
 #include "support/fakeclock.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -135,6 +137,36 @@ TEST_F(Headless, ServesOnTheStoredPortUntilSigtermThenExportsTheTable)
     EXPECT_EQ(now.sa_handler, SIG_DFL) << "SIGTERM has its previous handler back";
 }
 
+// The export fails only at the end (its folder went away during the exam):
+// the results are still written, beside the journal.
+TEST_F(Headless, AnExportThatFailsAtTheEndLeavesTheResultsBeside)
+{
+    const int port = freePort();
+    QDir(dir.path()).mkdir(QStringLiteral("usb"));
+    const QString exportFile = dir.filePath(QStringLiteral("usb/scores.csv"));
+    QTimer::singleShot(0, [&] {
+        QTcpSocket candidate;
+        candidate.connectToHost(QHostAddress::LocalHost, quint16(port));
+        candidate.write(gbk::encode(lanmsg::build(lanmsg::Login{"A01", u("甲"), "10.1", {}}) +
+                                    lanmsg::build(lanmsg::Score{u("试卷"), "A01", u("甲"), u("1分"), "10",
+                                                                "0", "100%", "10", "95"})));
+        pumpUntil(
+            [&] { return host.table().count() == 1 && host.table().cell(0, ScoreTable::Score) == "95"; });
+        QDir(dir.filePath(QStringLiteral("usb"))).removeRecursively(); // the stick was pulled
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+    });
+    EXPECT_EQ(run({QStringLiteral("--port"), QString::number(port), QStringLiteral("--export"), exportFile}),
+              1);
+    const QStringList kept =
+        QDir(dir.path()).entryList({QStringLiteral("results-unexported-*.csv")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << err.text().toStdString();
+    EXPECT_TRUE(err.text().contains(kept[0])) << err.text().toStdString();
+    QFile csv(dir.filePath(kept[0]));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(gbk::decode(csv.readAll()).contains(u(",A01,甲,")));
+    EXPECT_TRUE(ResultsJournal::hasUnexported(ResultsJournal::defaultPath()));
+}
+
 TEST_F(Headless, ArgumentsItCannotUseEndTheRunWithACode)
 {
     QTcpServer occupant;
@@ -155,6 +187,10 @@ TEST_F(Headless, ArgumentsItCannotUseEndTheRunWithACode)
          1,
          "无法启动服务：该端口已被其他程序占用。"},
         {{QStringLiteral("--export"), dir.filePath(QStringLiteral("scores.doc"))}, 2, "文件名须以"},
+        {{QStringLiteral("--export"), dir.filePath(QStringLiteral("gone/scores.csv"))},
+         2,
+         "不存在或不能写入"},
+        {{QStringLiteral("--listen"), QStringLiteral("lab-server")}, 2, "--listen 须为一个 IP 地址"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());

@@ -15,6 +15,7 @@
 #include "server/core/examhost.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
+#include "server/core/resultsjournal.h"
 #include "server/core/scoreexport.h"
 #include "server/core/scoretable.h"
 
@@ -180,6 +181,34 @@ class ServerWindow : public ::testing::Test
         ASSERT_TRUE(w->host().service().isListening()) << prompts.lastText().toStdString();
     }
 };
+
+// Results a killed run never exported: the window offers them back; what the
+// teacher declines is kept under a dated name, and the table starts empty.
+TEST_F(ServerWindow, OffersTheResultsOfARunThatWasNeverExported)
+{
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume);
+        {
+            ExamHost killed;
+            ASSERT_TRUE(killed.startJournal(nullptr));
+            killed.table().login(QStringLiteral("A01"), u("甲"), u("9:00"), QStringLiteral("10.0.0.1"),
+                                 QStringLiteral("NOMULTI"));
+            killed.journal().flush();
+        }
+        prompts.shown.clear();
+        prompts.yesNo = {resume};
+        open();
+        ASSERT_EQ(prompts.asked(), QStringList{u("发现上次未导出的考试成绩，是否恢复？")});
+        EXPECT_EQ(w->host().table().count(), resume ? 1 : 0);
+        const QStringList kept =
+            QDir(dir.path()).entryList({QStringLiteral("results-*.journal")}, QDir::Files);
+        EXPECT_EQ(kept.size(), resume ? 0 : 1);
+        w.reset();
+        for (const QString &k : kept)
+            QFile::remove(dir.filePath(k));
+        QFile::remove(ResultsJournal::defaultPath());
+    }
+}
 
 TEST_F(ServerWindow, StartsWithCaptionPanelsAndTableSettings)
 {

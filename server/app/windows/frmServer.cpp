@@ -208,6 +208,7 @@ void frmServer::build()
     connect(&m_host->service(), &ExamService::panel1Changed, this,
             [this](const QString &t) { setStatus(1, t); });
     connect(&m_host->service(), &ExamService::problem, this, [this](const QString &t) { setStatus(4, t); });
+    connect(&m_host->journal(), &ResultsJournal::failed, this, [this](const QString &t) { setStatus(4, t); });
     connect(&m_host->workbook(), &scoreexport::WorkbookExport::finished, this, &frmServer::workbookFinished);
 
     m_paperDialog = new frmPaper(&m_host->paper(), m_prompts, this);
@@ -234,6 +235,18 @@ int frmServer::columnWidth(int column) const
 void frmServer::startUp()
 {
     const int port = m_host->loadSettings();
+    // Results of an earlier run that were never exported: the teacher decides;
+    // what is not resumed is kept under a dated name, never dropped.
+    QString error;
+    bool journalled = false;
+    if (m_host->hasUnexportedResults() &&
+        m_prompts->askYesNo(desktop::Icon::Question, appTitle(), resumeQuestion())) {
+        journalled = m_host->resumeResults(&error);
+        if (!journalled)
+            m_prompts->message(desktop::Icon::Error, appTitle(), error);
+    }
+    if (!journalled && !m_host->startJournal(&error))
+        m_prompts->message(desktop::Icon::Error, appTitle(), error);
     m_addressLabel->setText(localIPv4());
     m_portLabel->setText(QString::number(port));
     if (const QScreen *s = screen())

@@ -41,6 +41,7 @@ class frmServer : public QMainWindow
     void setWorkbookCheck(std::function<bool()> check) { m_workbookAvailable = std::move(check); }
 
     static QString appTitle() { return QStringLiteral("青禾打字通服务端"); }
+    static QString resumeQuestion() { return QStringLiteral("发现上次未导出的考试成绩，是否恢复？"); }
     static QString caption()
     {
         return QStringLiteral("青禾打字通服务端 ") + QLatin1String(version::kText) +
