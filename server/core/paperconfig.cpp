@@ -1,5 +1,7 @@
 #include "server/core/paperconfig.h"
 
+#include <QRegularExpression>
+
 #include "common/gbk.h"
 #include "common/ini.h"
 #include "common/numtext.h"
@@ -54,8 +56,13 @@ void PaperConfig::load()
     // Read as text and converted the way the dialog's time box is, so a
     // damaged value can neither overflow nor go negative.
     minutes = parseMinutes(ReadIniText(kOption, QStringLiteral("time"), file, 200));
-    for (int f = 0; f < FlagCount; ++f)
-        words[size_t(f)] = ReadIniText(kOption, iniKey(Flag(f)), file, 200);
+    for (int f = 0; f < FlagCount; ++f) {
+        // A hand-edited word goes on the wire as it is, but never with a
+        // character that would cut the message's fields or end the paper.
+        QString word = ReadIniText(kOption, iniKey(Flag(f)), file, 200);
+        word.remove(QRegularExpression(QStringLiteral("[#$\\x00-\\x1f]")));
+        words[size_t(f)] = word;
+    }
 }
 
 lanmsg::PaperWords PaperConfig::paperWords() const

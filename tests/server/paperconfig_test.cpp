@@ -1,4 +1,5 @@
 #include "common/ini.h"
+#include "common/lanmsg.h"
 #include "common/programfolder.h"
 #include "server/core/paperconfig.h"
 #include "server/core/portrules.h"
@@ -84,6 +85,23 @@ TEST_F(Paper, ConfirmWritesSvrCfgAndReopeningShowsIt)
     d.paper = "\r\n";
     EXPECT_EQ(p.confirm(d), u("试卷未准备"));
     EXPECT_TRUE(p.text.isEmpty());
+}
+
+// A word edited by hand with "#" or "$" would shift the header's fields or
+// end the paper early at the client.
+TEST_F(Paper, StoredWordsCannotBreakThePaperHeader)
+{
+    QFile cfg(dir.filePath(QStringLiteral("svr.cfg")));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("[OPTION]\r\ntime=5\r\npause=NO#PAUSE\r\nsel=ALLOW$SEL\r\nlock=\r\n");
+    cfg.close();
+    PaperConfig p;
+    p.load();
+    EXPECT_EQ(p.words[PaperConfig::Pause], QStringLiteral("NOPAUSE"));
+    EXPECT_EQ(p.words[PaperConfig::Sel], QStringLiteral("ALLOWSEL"));
+    const QString header = lanmsg::buildPaperHeader(p.minutes, p.paperWords());
+    EXPECT_EQ(header.count(u'#'), 9);
+    EXPECT_FALSE(header.contains(u'$'));
 }
 
 TEST_F(Paper, BrowseJoinsCommaSeparatedPieces)
