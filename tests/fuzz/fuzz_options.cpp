@@ -33,7 +33,7 @@ void checkUsable(const engine::PracticeOptions &o)
     FUZZ_EXPECT(!o.font1.isEmpty() && !o.font2.isEmpty() && !o.cmbright.isEmpty() && !o.cmbwrong.isEmpty());
 }
 
-// A switch or size that is not a number keeps its default.
+// A size that is not a number keeps its default; a switch is off.
 void checkDefaults(const engine::PracticeOptions &o)
 {
     const struct {
@@ -42,9 +42,10 @@ void checkDefaults(const engine::PracticeOptions &o)
     } numbers[] = {
         {key::notegap, o.notegap, defaults::notegap},
         {key::notewidth, o.notewidth, defaults::notewidth},
-        {key::optmusic, o.optmusic, defaults::optmusic},
-        {key::optsound, o.optsound, defaults::optsound},
-        {key::checkcode, o.checkcode, defaults::checkcode},
+        // Switches that are missing or not a number are off.
+        {key::optmusic, o.optmusic, 0},
+        {key::optsound, o.optsound, 0},
+        {key::checkcode, o.checkcode, 0},
         {key::filestart, o.filestart, 0},
         {key::backcolor, o.backcolor, defaults::backcolor},
         {key::inputforecolor, o.inputforecolor, 0},
