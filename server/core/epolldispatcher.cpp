@@ -26,10 +26,8 @@ constexpr int kWakeTag = -1;
 } // namespace
 
 EpollDispatcher::EpollDispatcher(QObject *parent)
-    : QAbstractEventDispatcher(parent)
-    , m_epoll(epoll_create1(EPOLL_CLOEXEC))
-    , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , m_ready(1024)
+    : QAbstractEventDispatcher(parent), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
+      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_ready(1024)
 {
     if (m_epoll < 0 || m_wake < 0)
         qFatal("epoll or eventfd unavailable: %s", strerror(errno));

@@ -19,7 +19,7 @@ class EpollDispatcher : public QAbstractEventDispatcher
 {
     Q_OBJECT
 
-public:
+  public:
     explicit EpollDispatcher(QObject *parent = nullptr);
     ~EpollDispatcher() override;
 
@@ -37,7 +37,7 @@ public:
     void wakeUp() override;
     void interrupt() override;
 
-private:
+  private:
     // The notifiers of one descriptor, by QSocketNotifier::Type.
     struct Watch {
         QSocketNotifier *read = nullptr;
