@@ -1,6 +1,7 @@
 // examhost: the LAN exam server. A window by default; --headless runs the
 // service alone (see headless.h).
 #include "server/app/windows/frmServer.h"
+#include "server/core/epolldispatcher.h"
 #include "server/core/examhost.h"
 #include "server/core/headless.h"
 
@@ -31,6 +32,10 @@ int main(int argc, char **argv)
         headless = headless || std::strcmp(argv[i], "--headless") == 0;
 
     if (headless) {
+        // Headless is all network: epoll keeps a pass's cost to the sockets that are ready.
+        // (ZUVE_POLL_DISPATCHER=1 keeps Qt's own, for comparing the two.)
+        if (!qEnvironmentVariableIsSet("ZUVE_POLL_DISPATCHER"))
+            QCoreApplication::setEventDispatcher(new EpollDispatcher);
         QCoreApplication app(argc, argv);
         setUpExamHostApp(app);
         return runHeadless(app.arguments());

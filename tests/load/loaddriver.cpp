@@ -10,6 +10,10 @@
 // for the paper again and again and never reads, one that floods logins,
 // and connections that never say anything.
 //
+// Any server that takes examhost's headless arguments can stand in for it, as
+// tests/load/asyncioserver.py does for a comparison; ZUVE_POLL_DISPATCHER=1
+// in the environment runs examhost on Qt's own dispatcher instead of epoll.
+//
 //   loaddriver [--examhost PATH] [--candidates N] [--timeout SECONDS]
 //              [--readerless] [--flood LOGINS] [--idle CONNECTIONS]
 

@@ -11,6 +11,10 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+#ifdef ZUVE_TEST_EPOLL
+#include "server/core/epolldispatcher.h"
+#endif
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -31,6 +35,10 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
     }
+#endif
+#ifdef ZUVE_TEST_EPOLL
+    // The same tests again on the dispatcher examhost runs on.
+    QCoreApplication::setEventDispatcher(new EpollDispatcher);
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
