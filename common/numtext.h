@@ -17,4 +17,11 @@ double leadingNumber(QStringView text, bool *found = nullptr);
 // "21.75".
 QString singleText(float value);
 
+// "#0.0" with halves away from zero, read back in single precision.
+float roundScore(double value);
+// The score of a test: right characters per minute, one decimal. Both the
+// client (over the time used) and the server (over a paper's whole time)
+// compute it, so they agree to the last digit. No time counts as a minute.
+float scorePerMinute(qint64 right, float minutes);
+
 } // namespace numtext

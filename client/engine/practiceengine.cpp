@@ -400,6 +400,10 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
     m_words = paper.words;
     m_testKind = QStringLiteral("试卷");
     d.statusPanel[3] = QStringLiteral("内网试卷");
+    // Substitution lets any key count as right: no place in a paper test,
+    // not even a count begun before the paper came.
+    m_substitution = 0;
+    setTimer(Timer::Substitution, false);
     if (inForce(m_words.lock, "LOCK")) {
         c.toolbar[0] = c.toolbar[1] = c.toolbar[4] = false;
         m_ports.window->focusInput();
@@ -526,7 +530,7 @@ void PracticeEngine::keyUp(int keyCode)
 {
     if (keyCode == 123)
         showHint();
-    else if (keyCode == 46 && m_substitution < 3)
+    else if (keyCode == 46 && m_substitution < 3 && m_testKind != QStringLiteral("试卷"))
         ++m_substitution;
 }
 

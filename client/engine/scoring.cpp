@@ -3,7 +3,6 @@
 #include "common/numtext.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace scoring
@@ -29,29 +28,6 @@ qint16 accuracy(qint64 right, qint64 wrong)
 QString rateText(qint16 accuracy)
 {
     return QString::number(accuracy) + u'%';
-}
-
-float roundScore(double value)
-{
-    // Round the decimal digits the value prints as (15 significant), not its
-    // binary form, so 1.05 goes up to 1.1 as the format does.
-    if (!std::isfinite(value))
-        return 0.0f;
-    const double mag = std::fabs(value);
-    int decimals = 14;
-    if (mag >= 1.0)
-        decimals = std::max(1, 14 - int(std::floor(std::log10(mag))));
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, mag);
-    QString digits = QString::fromLatin1(buf);
-    const qsizetype dot = digits.indexOf(u'.');
-    QString whole = digits.left(dot);
-    const QString frac = digits.mid(dot + 1);
-    qint64 tenths = whole.toLongLong() * 10 + (frac.isEmpty() ? 0 : frac[0].digitValue());
-    if (frac.size() > 1 && frac[1].digitValue() >= 5)
-        ++tenths;
-    const double r = double(tenths) / 10.0;
-    return float(value < 0 ? -r : r);
 }
 
 QString scoreText(float value)
@@ -89,7 +65,7 @@ TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 righ
     f.speed = speed > std::numeric_limits<qint32>::max()   ? std::numeric_limits<qint32>::max()
               : speed < std::numeric_limits<qint32>::min() ? std::numeric_limits<qint32>::min()
                                                            : qint32(speed);
-    f.score = roundScore(double(right) / double(elapsed));
+    f.score = numtext::scorePerMinute(right, elapsed);
     f.elapsed = elapsedText(minutesLeft, secondsLeft, limitMinutes);
     return f;
 }

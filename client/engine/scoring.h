@@ -3,6 +3,8 @@
 // rounding: ties to even where a value becomes a whole number, halves away
 // from zero for the one-decimal score, single precision for the score value.
 
+#include "common/numtext.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -24,8 +26,7 @@ struct TickFigures {
 };
 TickFigures tick(int minutesLeft, int secondsLeft, int limitMinutes, qint64 right, qint64 wrong);
 
-// "#0.0" with halves away from zero, read back in single precision.
-float roundScore(double value);
+using numtext::roundScore;
 QString scoreText(float value);  // "35.5分"
 QString speedText(qint32 speed); // "80字/分钟"
 QString elapsedText(int minutesLeft, int secondsLeft, int limitMinutes);

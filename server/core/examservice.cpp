@@ -439,7 +439,7 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
             emit logLine(QStringLiteral("score discarded %1").arg(logged(result.admission)));
             return true;
         }
-        m_table->score(result, now(), c.ip, m_paper->multiWord());
+        m_table->score(result, now(), c.ip, m_paper->multiWord(), m_paper->wholeTimeMinutes());
         emit logLine(QStringLiteral("score %1 %2 %3")
                          .arg(logged(result.admission), logged(result.testKind), logged(result.score)));
     } else if (m.keyword == QLatin1String("QUIT")) {

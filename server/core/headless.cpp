@@ -154,6 +154,8 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
                       QStringLiteral("文件")});
     parser.addOption({QStringLiteral("listen"), QStringLiteral("只在这个地址上监听（默认：所有地址）。"),
                       QStringLiteral("地址")});
+    parser.addOption({QStringLiteral("whole-time"),
+                      QStringLiteral("按全程计分：试卷成绩按试卷的全部时间计算，提前交卷不再占优。")});
     parser.addOption({QStringLiteral("resume"),
                       QStringLiteral("恢复上次运行中未导出的成绩（程序文件夹中的 results.journal）。")});
     if (!parser.parse(arguments)) {
@@ -206,6 +208,9 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
         }
         io.say(host.paper().statusText(QString::number(host.paper().minutes)));
     }
+
+    if (parser.isSet(QStringLiteral("whole-time")))
+        host.paper().wholeTime = true;
 
     // Lines flow only while this run lasts; the host may outlive it.
     QObject lines;

@@ -30,6 +30,7 @@ constexpr FlagInfo kFlags[] = {
 };
 
 const QString kOption = QStringLiteral("OPTION");
+const QString kWholeTimeKey = QStringLiteral("wholetime");
 
 } // namespace
 
@@ -63,6 +64,7 @@ void PaperConfig::load()
         word.remove(QRegularExpression(QStringLiteral("[#$\\x00-\\x1f]")));
         words[size_t(f)] = word;
     }
+    wholeTime = ReadIniText(kOption, kWholeTimeKey, file, 200).trimmed() == QLatin1String("1");
 }
 
 lanmsg::PaperWords PaperConfig::paperWords() const
@@ -83,6 +85,7 @@ PaperConfig::DialogState PaperConfig::dialogState(const DialogState &previous) c
         else if (w == uncheckedWord(Flag(f)))
             s.checked[size_t(f)] = false;
     }
+    s.wholeTime = wholeTime;
     return s;
 }
 
@@ -125,6 +128,8 @@ QString PaperConfig::confirm(const DialogState &dialog)
     for (int f = 0; f < FlagCount; ++f)
         WriteIniText(kOption, iniKey(Flag(f)), words[size_t(f)], file);
     WriteIniText(kOption, QStringLiteral("time"), QString::number(minutes), file);
+    wholeTime = dialog.wholeTime;
+    WriteIniText(kOption, kWholeTimeKey, wholeTime ? QStringLiteral("1") : QStringLiteral("0"), file);
     text = clean(dialog.paper);
     return statusText(dialog.time);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 class PaperConfig
@@ -22,9 +23,16 @@ class PaperConfig
     QString text;
     qint16 minutes = 0;
     std::array<QString, FlagCount> words;
+    // "按全程计分": a paper test's score counts over the paper's whole time,
+    // so stopping early does not pay. Only the server knows it; the wire
+    // carries no word for it.
+    bool wholeTime = false;
 
     lanmsg::PaperWords paperWords() const;
     QString multiWord() const { return words[Multi]; }
+    // The minutes a paper result is scored over, 0 when it keeps the time used.
+    int wholeTimeMinutes() const { return wholeTime ? std::max<int>(1, minutes) : 0; }
+    static QString wholeTimeCaption() { return QStringLiteral("按全程计分"); }
 
     static QString checkedWord(Flag f);
     static QString uncheckedWord(Flag f);
@@ -37,6 +45,7 @@ class PaperConfig
         QString paper;
         QString time;
         std::array<bool, FlagCount> checked{};
+        bool wholeTime = false;
     };
     DialogState dialogState(const DialogState &previous) const;
 

@@ -139,10 +139,15 @@ void ResultsJournal::login(const QString &admission, const QString &name, const 
 }
 
 void ResultsJournal::score(const lanmsg::Score &r, const QString &time, const QString &ip,
-                           const QString &multiWord)
+                           const QString &multiWord, int wholeTimeMinutes)
 {
-    append(line({QStringLiteral("S"), time, ip, multiWord, r.testKind, r.admission, r.name, r.elapsed,
-                 r.right, r.wrong, r.accuracy, r.speed, r.score}));
+    QByteArray l = line({QStringLiteral("S"), time, ip, multiWord, r.testKind, r.admission, r.name, r.elapsed,
+                         r.right, r.wrong, r.accuracy, r.speed, r.score});
+    // The whole-time minutes ride as a last field only when in force, so a
+    // journal without the option reads as it always has.
+    if (wholeTimeMinutes > 0)
+        l.insert(l.size() - 1, '\t' + QByteArray::number(wholeTimeMinutes));
+    append(l);
 }
 
 void ResultsJournal::quit(const QString &admission)
@@ -228,9 +233,9 @@ bool ResultsJournal::replay(const QString &path, ScoreTable &table, QString *err
         const QString kind = f.value(0);
         if (kind == QLatin1String("L") && f.size() == 6) {
             table.login(f[4], f[5], f[1], f[2], f[3]);
-        } else if (kind == QLatin1String("S") && f.size() == 13) {
+        } else if (kind == QLatin1String("S") && (f.size() == 13 || f.size() == 14)) {
             table.score(lanmsg::Score{f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12]}, f[1], f[2],
-                        f[3]);
+                        f[3], f.value(13).toInt());
         } else if (kind == QLatin1String("Q") && f.size() == 2) {
             table.quit(f[1]);
         } else if (kind == QLatin1String("D")) {

@@ -48,7 +48,8 @@ class ResultsJournal : public QObject
     // The table's operations, as ScoreTable reports them.
     void login(const QString &admission, const QString &name, const QString &time, const QString &ip,
                const QString &multiWord);
-    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord);
+    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord,
+               int wholeTimeMinutes = 0);
     void quit(const QString &admission);
     void disconnectAll();
     void removeRow(int row);

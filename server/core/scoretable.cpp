@@ -20,6 +20,7 @@ const QString kOffline = QStringLiteral("离线");
 const QString kDisconnected = QStringLiteral("断线");
 const QString kAllowMulti = QStringLiteral("ALLOWMULTI");
 const QString kNoMulti = QStringLiteral("NOMULTI");
+const QString kPaperTest = QStringLiteral("试卷");
 
 const QCollator &collator()
 {
@@ -153,11 +154,21 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
     return !wasOnline;
 }
 
+QString ScoreTable::scoreCell(const lanmsg::Score &result, int wholeTimeMinutes)
+{
+    // Only a paper has a whole time; an article of the candidate's own
+    // choosing (ALLOWSEL) keeps the score it came with.
+    if (wholeTimeMinutes <= 0 || result.testKind != kPaperTest)
+        return result.score;
+    const auto right = qint64(std::max(0.0, numtext::leadingNumber(result.right)));
+    return numtext::singleText(numtext::scorePerMinute(right, float(wholeTimeMinutes)));
+}
+
 void ScoreTable::score(const lanmsg::Score &result, const QString &time, const QString &ip,
-                       const QString &multiWord)
+                       const QString &multiWord, int wholeTimeMinutes)
 {
     if (m_journal)
-        m_journal->score(result, time, ip, multiWord);
+        m_journal->score(result, time, ip, multiWord, wholeTimeMinutes);
     const QString &admission = result.admission;
     auto fill = [&](Row &r) {
         r[Source] = result.testKind;
@@ -167,7 +178,7 @@ void ScoreTable::score(const lanmsg::Score &result, const QString &time, const Q
         r[Wrong] = result.wrong;
         r[Accuracy] = result.accuracy;
         r[Speed] = result.speed;
-        r[Score] = result.score;
+        r[Score] = scoreCell(result, wholeTimeMinutes);
         r[Ip] = ip;
     };
     const bool known = m_admissionCounts.contains(admission);

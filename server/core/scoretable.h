@@ -58,8 +58,13 @@ class ScoreTable : public QAbstractTableModel
     bool login(const QString &admission, const QString &name, const QString &time, const QString &ip,
                const QString &multiWord);
     // SCORE: fills the candidate's row without a result (or their only row
-    // under NOMULTI), otherwise adds one at the top.
-    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord);
+    // under NOMULTI), otherwise adds one at the top. With wholeTimeMinutes
+    // above 0 a paper result's score column is its right count over those
+    // minutes, not over the time the candidate used.
+    void score(const lanmsg::Score &result, const QString &time, const QString &ip, const QString &multiWord,
+               int wholeTimeMinutes = 0);
+    // The score column of a result: as sent, or recomputed as above.
+    static QString scoreCell(const lanmsg::Score &result, int wholeTimeMinutes);
     // QUIT: the first row of the candidate becomes "离线".
     void quit(const QString &admission);
     // Stopping the service: every row "断线".

@@ -509,6 +509,28 @@ TEST_F(Engine, SubstitutionModeAfterThreeDeletes)
     EXPECT_EQ(eng->wrongCount(), 1);
 }
 
+TEST_F(Engine, SubstitutionIsOffInAPaperTestAndBackInPractice)
+{
+    examLogin();
+    for (int i = 0; i < 3; ++i)
+        eng->keyUp(46); // counted in practice before the paper arrives
+    ASSERT_TRUE(eng->loadExamPaper(paper("10", openWords(), "天地")));
+    start();
+    for (int i = 0; i < 3; ++i)
+        eng->keyUp(46);
+    EXPECT_EQ(eng->substitutionCounter(), 0);
+    type(u("中"));
+    EXPECT_EQ(eng->rightCount(), 0);
+    EXPECT_EQ(eng->wrongCount(), 1);
+
+    load(u("天地"));
+    start();
+    for (int i = 0; i < 3; ++i)
+        eng->keyUp(46);
+    type(u("中"));
+    EXPECT_EQ(eng->rightCount(), 1);
+}
+
 TEST_F(Engine, BackspaceOption)
 {
     opts.backspace = 1;

@@ -62,6 +62,9 @@ class Journal : public TempProgramFolder
                 QStringLiteral("ALLOWMULTI"));
         t.score(result(QStringLiteral("A01"), QStringLiteral("70")), u("9:21"), QStringLiteral("10.0.0.1"),
                 QStringLiteral("NOMULTI"));
+        // Scored over a 10-minute paper: the replay must score it the same.
+        t.score(result(QStringLiteral("A03"), QStringLiteral("990")), u("9:22"), QStringLiteral("10.0.0.3"),
+                QStringLiteral("ALLOWMULTI"), 10);
         t.sortNumerically(ScoreTable::Score, true);
         t.quit(QStringLiteral("A03"));
         t.headerClicked(ScoreTable::Name);

@@ -60,12 +60,15 @@ TEST_F(Paper, ConfirmWritesSvrCfgAndReopeningShowsIt)
     EXPECT_EQ(fresh.time, "10");
     for (bool b : fresh.checked)
         EXPECT_FALSE(b);
+    EXPECT_FALSE(fresh.wholeTime);
+    EXPECT_EQ(p.wholeTimeMinutes(), 0); // off by default
 
     PaperConfig::DialogState d;
     d.paper = QString(523, QChar(u'字'));
     d.time = " 10";
     d.checked[PaperConfig::Sel] = true;
     d.checked[PaperConfig::Pause] = true;
+    d.wholeTime = true;
     EXPECT_EQ(p.confirm(d), u("试卷已准备， 523字，10分钟"));
     EXPECT_EQ(ReadIniText("OPTION", "sel", "svr.cfg"), "ALLOWSEL");
     EXPECT_EQ(ReadIniText("OPTION", "lock", "svr.cfg"), "NOLOCK");
@@ -76,10 +79,12 @@ TEST_F(Paper, ConfirmWritesSvrCfgAndReopeningShowsIt)
     restarted.load();
     EXPECT_EQ(restarted.minutes, 10);
     EXPECT_EQ(restarted.words[PaperConfig::Pause], "NOPAUSE");
+    EXPECT_EQ(restarted.wholeTimeMinutes(), 10);
     EXPECT_TRUE(restarted.text.isEmpty()); // the paper itself is never stored
     const auto shown = restarted.dialogState({});
     EXPECT_TRUE(shown.checked[PaperConfig::Sel]);
     EXPECT_FALSE(shown.checked[PaperConfig::Lock]);
+    EXPECT_TRUE(shown.wholeTime);
     EXPECT_EQ(shown.paper, QString());
 
     d.paper = "\r\n";

@@ -191,4 +191,33 @@ TEST(ScoreTable, RanksThousandsOfRowsWithoutALimit)
     EXPECT_EQ(t.candidateCount(), 5000);
 }
 
+// A 2-second test with 33 right characters scores 990 over the time used;
+// over the paper's whole time it is what it is worth. Scores are the
+// client's formula, so a full-time test keeps the score it was sent with.
+TEST(ScoreTable, WholeTimeScoringRanksAShortTestByThePapersTime)
+{
+    struct Case {
+        int wholeTimeMinutes;
+        QStringList admissions, scores;
+    };
+    const Case cases[] = {
+        {0, {"SHORT", "FULL", "OWN"}, {"990", "150.5", "66"}}, // off: as sent
+        {10, {"FULL", "OWN", "SHORT"}, {"150.5", "66", "3.3"}},
+        {3, {"FULL", "OWN", "SHORT"}, {"501.7", "66", "11"}},
+    };
+    for (const Case &c : cases) {
+        ScoreTable t;
+        t.score({u("试卷"), "FULL", u("乙"), u("10分00秒"), "1505", "0", "100%", "151", "150.5"}, "t", "ip",
+                u("NOMULTI"), c.wholeTimeMinutes);
+        t.score({u("试卷"), "SHORT", u("甲"), u("0分02秒"), "33", "0", "100%", "990", "990"}, "t", "ip",
+                u("NOMULTI"), c.wholeTimeMinutes);
+        // An article of the candidate's own has no paper time: kept as sent.
+        t.score({u("自选"), "OWN", u("丙"), u("0分30秒"), "33", "0", "100%", "66", "66"}, "t", "ip",
+                u("NOMULTI"), c.wholeTimeMinutes);
+        t.sortNumerically(ScoreTable::Score, true);
+        EXPECT_EQ(column(t, ScoreTable::Admission), c.admissions) << c.wholeTimeMinutes;
+        EXPECT_EQ(column(t, ScoreTable::Score), c.scores) << c.wholeTimeMinutes;
+    }
+}
+
 } // namespace

@@ -416,6 +416,8 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
             child<QLineEdit>(d, "txtTime")->setText(u(" 12"));
             child<QCheckBox>(d, "chkMulti")->setChecked(true);
             child<QCheckBox>(d, "chkSel")->setChecked(true);
+            EXPECT_EQ(child<QCheckBox>(d, "chkWholeTime")->text(), u("按全程计分"));
+            child<QCheckBox>(d, "chkWholeTime")->setChecked(true);
             child<QPushButton>(d, "cmdOK")->click();
         },
         &ran);
@@ -426,6 +428,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"multi"), u("ALLOWMULTI"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"lock"), u("NOLOCK"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"time"), u("12"));
+    EXPECT_EQ(w->host().paper().wholeTimeMinutes(), 12);
 
     // Reopened: the stored paper, time and boxes; cancelling keeps them all.
     onModal<frmPaper>(
@@ -437,6 +440,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
             EXPECT_TRUE(child<QCheckBox>(d, "chkMulti")->isChecked());
             EXPECT_TRUE(child<QCheckBox>(d, "chkSel")->isChecked());
             EXPECT_FALSE(child<QCheckBox>(d, "chkLock")->isChecked());
+            EXPECT_TRUE(child<QCheckBox>(d, "chkWholeTime")->isChecked());
             child<QPlainTextEdit>(d, "txtPaper")->setPlainText(QString());
             child<QCheckBox>(d, "chkMulti")->setChecked(false);
             child<QPushButton>(d, "cmdCancel")->click();

@@ -23,6 +23,7 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
                                                   new QCheckBox(this), new QCheckBox(this),
                                                   new QCheckBox(this), new QCheckBox(this),
                                                   new QCheckBox(this)},
+      m_wholeTimeBox(new QCheckBox(PaperConfig::wholeTimeCaption(), this)),
       m_okButton(new QPushButton(QStringLiteral("确定"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper), m_prompts(prompts)
 {
@@ -33,6 +34,7 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
     m_countLabel->setObjectName(QStringLiteral("lblSum"));
     m_browseButton->setObjectName(QStringLiteral("cmdBrowse"));
     m_minutesEdit->setObjectName(QStringLiteral("txtTime"));
+    m_wholeTimeBox->setObjectName(QStringLiteral("chkWholeTime"));
     m_okButton->setObjectName(QStringLiteral("cmdOK"));
     m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
     const char *boxNames[] = {"chkLock",      "chkSel",       "chkPause", "chkFileStart",
@@ -68,6 +70,7 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
     auto *grid = new QGridLayout(options);
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         grid->addWidget(m_boxes[size_t(f)], f / 2, f % 2);
+    grid->addWidget(m_wholeTimeBox, PaperConfig::FlagCount / 2, PaperConfig::FlagCount % 2);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -94,6 +97,7 @@ PaperConfig::DialogState frmPaper::state() const
     s.time = m_minutesEdit->text();
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         s.checked[size_t(f)] = m_boxes[size_t(f)]->isChecked();
+    s.wholeTime = m_wholeTimeBox->isChecked();
     return s;
 }
 
@@ -108,6 +112,7 @@ void frmPaper::showEvent(QShowEvent *event)
     m_minutesEdit->setText(s.time);
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         m_boxes[size_t(f)]->setChecked(s.checked[size_t(f)]);
+    m_wholeTimeBox->setChecked(s.wholeTime);
     updateSum();
     m_paperEdit->setFocus();
 }

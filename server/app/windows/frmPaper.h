@@ -50,6 +50,7 @@ class frmPaper : public QDialog
     QLineEdit *const m_minutesEdit;
     // The seven restriction boxes in PaperConfig::Flag order.
     const std::array<QCheckBox *, PaperConfig::FlagCount> m_boxes;
+    QCheckBox *const m_wholeTimeBox;
     QPushButton *const m_okButton;
     QPushButton *const m_cancelButton;
     PaperConfig *m_paper;
