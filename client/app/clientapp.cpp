@@ -9,9 +9,17 @@
 
 #include <QDir>
 
-bool ExamScoreSender::sendScore(const lanmsg::Score &score, QString *error)
+engine::ScoreSender::Delivery ExamScoreSender::sendScore(const lanmsg::Score &score, QString *error)
 {
-    return m_exam.sendScore(score, error);
+    switch (m_exam.deliverScore(score, error)) {
+    case ExamClient::Delivery::Sent:
+        return Delivery::Sent;
+    case ExamClient::Delivery::Queued:
+        return Delivery::Queued;
+    case ExamClient::Delivery::Lost:
+        break;
+    }
+    return Delivery::Lost;
 }
 
 namespace
@@ -112,10 +120,20 @@ void ClientApp::wireMain(frmMain &w)
             m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"), message);
     });
     connect(&w, &frmMain::examGoodbyeDue, this, [this] {
+        // Results still waiting for the reconnect are lost with the program:
+        // the pupil was told they would be sent, so say they were not.
+        const int pending = m_exam.pendingScores();
         QString error;
-        if (!m_exam.goodbye(&error))
-            m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"),
-                              QStringLiteral("与服务端连接已断开。\r\n") + error);
+        if (!m_exam.goodbye(&error)) {
+            if (pending > 0)
+                m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"),
+                                  QStringLiteral("与服务端的连接中断，成绩未能上传到服务端。\r\n暂存的") +
+                                      QString::number(pending) +
+                                      QStringLiteral("次成绩没有上传，本机的成绩记录已保存。\r\n") + error);
+            else
+                m_prompts.message(desktop::Icon::Error, QStringLiteral("Quillmoor"),
+                                  QStringLiteral("与服务端连接已断开。\r\n") + error);
+        }
     });
 
     // The windows behind the menus.

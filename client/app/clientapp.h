@@ -28,7 +28,7 @@ class ExamScoreSender : public engine::ScoreSender
 {
   public:
     explicit ExamScoreSender(ExamClient &exam) : m_exam(exam) {}
-    bool sendScore(const lanmsg::Score &score, QString *error) override;
+    Delivery sendScore(const lanmsg::Score &score, QString *error) override;
 
   private:
     ExamClient &m_exam;

@@ -52,13 +52,18 @@ class RecordSink
     virtual void storeRecord(const TestRecord &record) = 0;
 };
 
-// The exam connection in a LAN exam. False with the system's description in
-// *error when the result could not be sent.
+// The exam connection in a LAN exam. When the result was not sent now,
+// *error holds the system's description.
 class ScoreSender
 {
   public:
+    enum class Delivery {
+        Sent,
+        Queued, // the connection is being restored; the result goes out then
+        Lost,
+    };
     virtual ~ScoreSender() = default;
-    virtual bool sendScore(const lanmsg::Score &score, QString *error) = 0;
+    virtual Delivery sendScore(const lanmsg::Score &score, QString *error) = 0;
 };
 
 class SoundPort

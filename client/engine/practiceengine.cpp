@@ -247,8 +247,17 @@ void PracticeEngine::StopExam()
     if (m_lanExam) {
         // A broken connection must not cost the candidate the result: say so,
         // then show and store it as usual.
+        // A result kept for the reconnect is not lost: the pupil must not
+        // close the program thinking it is.
         QString error = QStringLiteral("没有与服务端的连接。");
-        if (!m_ports.scores || !m_ports.scores->sendScore(scoreReport(), &error))
+        const ScoreSender::Delivery delivery =
+            m_ports.scores ? m_ports.scores->sendScore(scoreReport(), &error) : ScoreSender::Delivery::Lost;
+        if (delivery == ScoreSender::Delivery::Queued)
+            message(QStringLiteral("与服务端的连接中断，成绩已暂存在本机，重新连接上服务端后会自动上传。"
+                                   "请不要关闭本软件。\r\n") +
+                        error,
+                    desktop::Icon::Warning, QStringLiteral("Quillmoor"));
+        else if (delivery == ScoreSender::Delivery::Lost)
             message(QStringLiteral("与服务端的连接中断，成绩未能上传到服务端。请关闭后重新打开本软件，"
                                    "并确认网络配置正确。\r\n") +
                         error,

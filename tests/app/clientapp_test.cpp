@@ -136,6 +136,33 @@ TEST_F(Client, ALanCandidatesResultReachesTheServerAndTheRecordStore)
         << table.cell(0, ScoreTable::Status).toStdString();
 }
 
+// The server goes away mid-exam: the result waits for the reconnect, and a
+// window closed before it came back says the result was not sent after all.
+TEST_F(Client, AResultQueuedAtCloseIsReportedNotSent)
+{
+    ScoreTable table;
+    PaperConfig paper;
+    auto service = std::make_unique<ExamService>(&table, &paper);
+    QString error;
+    ASSERT_TRUE(service->start(0, &error)) << error.toStdString();
+    frmMain *main = lanLogin(service->serverPort());
+    ASSERT_NE(main, nullptr);
+    service.reset();
+    ASSERT_TRUE(pumpUntil([&] { return app->exam().reconnecting(); }));
+
+    typeAndStop(*main, u("春眠"));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.last().text.startsWith(u("与服务端的连接中断，成绩已暂存在本机")))
+        << prompts.shown.last().text.toStdString();
+    EXPECT_EQ(app->exam().pendingScores(), 1);
+
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(prompts.shown.last().text.startsWith(
+        u("与服务端的连接中断，成绩未能上传到服务端。\r\n暂存的1次成绩没有上传，本机的成绩记录已保存。")))
+        << prompts.shown.last().text.toStdString();
+    EXPECT_FALSE(app->exam().reconnecting());
+}
+
 // The teacher forbids pausing before the paper is ready: the server's "not
 // ready yet" carries the words, and they hold for the article in hand.
 TEST_F(Client, AnUnpreparedPapersRestrictionsHoldAtOnce)

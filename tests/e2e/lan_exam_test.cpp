@@ -71,11 +71,19 @@ struct Candidate : enginetest::FakeDesktop {
             loginOutcome = Login::GaveUp;
         });
     }
-    bool sendScore(const lanmsg::Score &score, QString *error) override
+    Delivery sendScore(const lanmsg::Score &score, QString *error) override
     {
         sent << lanmsg::build(score);
         log << QStringLiteral("send");
-        return client.sendScore(score, error);
+        switch (client.deliverScore(score, error)) {
+        case ExamClient::Delivery::Sent:
+            return Delivery::Sent;
+        case ExamClient::Delivery::Queued:
+            return Delivery::Queued;
+        case ExamClient::Delivery::Lost:
+            break;
+        }
+        return Delivery::Lost;
     }
     // Logs in as the login window does, with a tick on every turn of the
     // event loop instead of waiting 100 ms for each.
@@ -231,7 +239,7 @@ TEST_F(LanExam, NoPaperPreparedAndGivingUpWithoutAServer)
     EXPECT_TRUE(lost.gaveUpMessage.contains(QString::number(dead)));
 }
 
-TEST_F(LanExam, ServerStoppedMidExamLosesNoLocalResult)
+TEST_F(LanExam, ServerRestartedMidExamLosesNoResult)
 {
     Candidate c;
     ASSERT_EQ(c.login(port(), "E05", "戊"), Candidate::Login::LoggedIn);
@@ -239,16 +247,26 @@ TEST_F(LanExam, ServerStoppedMidExamLosesNoLocalResult)
     c.eng->begin();
     c.eng->clockTick();
     c.eng->commitText(c.eng->standardText().left(4));
+    const quint16 samePort = service->serverPort();
     service->stop();
     EXPECT_EQ(table.row(0)[ScoreTable::Status], u("断线"));
     ASSERT_TRUE(pumpUntil([&] { return c.client.socket().state() == QAbstractSocket::UnconnectedState; }));
     c.eng->stop();
     ASSERT_FALSE(c.messages.isEmpty());
-    EXPECT_TRUE(c.messages.last().text.startsWith(u("与服务端的连接中断，成绩未能上传到服务端。")));
+    EXPECT_TRUE(c.messages.last().text.startsWith(u("与服务端的连接中断，成绩已暂存在本机")));
     EXPECT_EQ(c.results.size(), 1); // the result is still shown
     EXPECT_EQ(c.records.size(), 1); // and stored
+
+    // The teacher starts the server again: the candidate is back and the result arrives.
+    ScoreTable again;
+    ExamService restarted(&again, &paper);
     QString error;
-    EXPECT_FALSE(c.client.goodbye(&error));
+    ASSERT_TRUE(restarted.start(samePort, &error)) << error.toStdString();
+    c.client.reconnectTick();
+    ASSERT_TRUE(pumpUntil([&] { return again.count() == 1 && !again.row(0)[ScoreTable::Score].isEmpty(); }));
+    EXPECT_EQ(again.row(0)[ScoreTable::Name], u("戊"));
+    EXPECT_EQ(c.client.pendingScores(), 0);
+    EXPECT_TRUE(c.client.goodbye(&error));
 }
 
 TEST_F(LanExam, ManyCandidatesAtOnceAreRankedByScore)

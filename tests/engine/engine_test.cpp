@@ -621,24 +621,46 @@ TEST_F(Engine, ExamPaperLoadAndScoreReport)
                            u("record")}));
 }
 
-TEST_F(Engine, FailedScoreReportStillShowsAndStoresTheResult)
+TEST_F(Engine, UnsentScoreReportStillShowsAndStoresTheResult)
 {
-    examLogin();
-    ASSERT_TRUE(eng->loadExamPaper(paper("10", openWords(), "你好世界")));
-    start();
-    type(u("你好"));
-    desk.sendFails = true;
-    desk.log.clear();
-    eng->stop();
-    EXPECT_EQ(desk.log.mid(desk.log.indexOf(u("send"))),
-              (QStringList{u("send"),
-                           u("message 与服务端的连接中断，成绩未能上传到服务端。请关闭后重新打开本软件，"
-                             "并确认网络配置正确。\r\n连接已断开"),
-                           u("events"), u("result 考试终止，您的成绩是："), u("record")}));
-    EXPECT_EQ(desk.messages.last().title, u("Quillmoor"));
-    EXPECT_EQ(desk.messages.last().icon, MsgIcon::Error);
-    EXPECT_EQ(desk.records.size(), 1);
-    EXPECT_TRUE(c().inputLocked);
+    // A result kept for the reconnect is announced as such, with a warning;
+    // only a lost one is reported as lost.
+    struct Case {
+        engine::ScoreSender::Delivery outcome;
+        const char *message;
+        MsgIcon icon;
+    };
+    const Case cases[] = {
+        {engine::ScoreSender::Delivery::Lost,
+         "message "
+         "与服务端的连接中断，成绩未能上传到服务端。请关闭后重新打开本软件，并确认网络配置正确。\r\n连接已断"
+         "开",
+         MsgIcon::Error},
+        {engine::ScoreSender::Delivery::Queued,
+         "message "
+         "与服务端的连接中断，成绩已暂存在本机，重新连接上服务端后会自动上传。请不要关闭本软件。\r\n连接已断"
+         "开",
+         MsgIcon::Warning},
+    };
+    for (const Case &k : cases) {
+        SetUp();
+        examLogin();
+        ASSERT_TRUE(eng->loadExamPaper(paper("10", openWords(), "你好世界")));
+        start();
+        type(u("你好"));
+        desk.sendOutcome = k.outcome;
+        desk.log.clear();
+        desk.records.clear();
+        eng->stop();
+        EXPECT_EQ(desk.log.mid(desk.log.indexOf(u("send"))),
+                  (QStringList{u("send"), u(k.message), u("events"), u("result 考试终止，您的成绩是："),
+                               u("record")}))
+            << k.message;
+        EXPECT_EQ(desk.messages.last().title, u("Quillmoor"));
+        EXPECT_EQ(desk.messages.last().icon, k.icon);
+        EXPECT_EQ(desk.records.size(), 1);
+        EXPECT_TRUE(c().inputLocked);
+    }
 }
 
 TEST_F(Engine, LockedPaperCanBeStoppedBeforeBegin)

@@ -42,7 +42,7 @@ class FakeDesktop : public engine::WindowPort,
     QList<engine::ResultView> results;
     QList<engine::TestRecord> records;
     QStringList sent; // as the wire carries them
-    bool sendFails = false;
+    Delivery sendOutcome = Delivery::Sent;
     std::optional<QString> timeAnswer;
 
     FakeDesktop() { prompts.log = &log; }
@@ -70,13 +70,13 @@ class FakeDesktop : public engine::WindowPort,
         records.append(r);
         log << QStringLiteral("record");
     }
-    bool sendScore(const lanmsg::Score &score, QString *error) override
+    Delivery sendScore(const lanmsg::Score &score, QString *error) override
     {
         sent << lanmsg::build(score);
         log << QStringLiteral("send");
-        if (sendFails)
+        if (sendOutcome != Delivery::Sent)
             *error = QStringLiteral("连接已断开");
-        return !sendFails;
+        return sendOutcome;
     }
     void playRightKey() override { log << QStringLiteral("right key"); }
     void playWrongKey() override { log << QStringLiteral("wrong key"); }

@@ -127,6 +127,101 @@ TEST_F(Exam, ServerStoppedMidExamFailsTheNextSends)
     EXPECT_FALSE(client.goodbye(&error));
 }
 
+lanmsg::Score scoreOf(int right)
+{
+    return {u("试卷"), "A01", u("考生甲"), u("1分5秒"), QString::number(right), "2", "94%", "28", "26.5"};
+}
+
+// The server restarts on the same port: the client logs in again by itself
+// and the result it could not send reaches the new server's table.
+TEST_F(Exam, ReconnectsAfterAServerRestartAndDeliversThePendingResult)
+{
+    login();
+    QList<bool> changes;
+    QObject::connect(&client, &ExamClient::connectionChanged, [&](bool on) { changes << on; });
+    const quint16 samePort = service->serverPort();
+    service->stop();
+    ASSERT_TRUE(pumpUntil([&] { return client.reconnecting(); }));
+    QString error;
+    EXPECT_EQ(client.deliverScore(
+                  {u("试卷"), "A01", u("考生甲"), u("1分5秒"), " 30", " 2", " 94%", "28", "26.5"}, &error),
+              ExamClient::Delivery::Queued);
+    EXPECT_FALSE(error.isEmpty());
+    // No server yet: the attempt fails and the ticks go on.
+    client.reconnectTick();
+    pumpFor(50);
+    EXPECT_TRUE(client.reconnecting());
+
+    ScoreTable again;
+    ExamService restarted(&again, &paper);
+    ASSERT_TRUE(restarted.start(samePort, &error)) << error.toStdString();
+    client.reconnectTick();
+    ASSERT_TRUE(pumpUntil([&] { return again.count() == 1 && again.row(0)[ScoreTable::Score] == "26.5"; }));
+    EXPECT_EQ(again.row(0)[ScoreTable::Name], u("考生甲"));
+    EXPECT_EQ(again.row(0)[ScoreTable::Right], "30");
+    EXPECT_EQ(client.pendingScores(), 0);
+    EXPECT_TRUE(client.online());
+    EXPECT_EQ(changes, (QList<bool>{false, true}));
+    EXPECT_EQ(client.deliverScore(scoreOf(31), &error), ExamClient::Delivery::Sent);
+    ASSERT_TRUE(pumpUntil([&] { return again.row(0)[ScoreTable::Right] == "31"; }));
+}
+
+TEST_F(Exam, NoReconnectAfterTheGoodbye)
+{
+    login();
+    QString error;
+    ASSERT_TRUE(client.goodbye(&error));
+    const quint16 samePort = service->serverPort();
+    service->stop();
+    ScoreTable again;
+    ExamService restarted(&again, &paper);
+    ASSERT_TRUE(restarted.start(samePort, &error)) << error.toStdString();
+    client.reconnectTick();
+    pumpFor(200);
+    EXPECT_FALSE(client.reconnecting());
+    EXPECT_EQ(again.count(), 0);
+    EXPECT_EQ(client.deliverScore(scoreOf(1), &error), ExamClient::Delivery::Lost);
+    EXPECT_EQ(client.pendingScores(), 0);
+}
+
+// A full queue keeps the oldest results and reports the newest lost; after
+// the reconnect the same LOGIN goes out, then the kept results in order.
+TEST_F(Exam, FullQueueKeepsTheOldestAndSendsThemInOrder)
+{
+    login();
+    const quint16 samePort = service->serverPort();
+    service->stop();
+    ASSERT_TRUE(pumpUntil([&] { return client.reconnecting(); }));
+    QString error;
+    QByteArray expected = gbk::encode(
+        lanmsg::build(lanmsg::Login{"A01", u("考生甲"), QString::fromLatin1(lanmsg::kVersion), QString()}));
+    for (int i = 0; i < ExamClient::kMaxPendingScores; ++i) {
+        ASSERT_EQ(client.deliverScore(scoreOf(i), &error), ExamClient::Delivery::Queued) << i;
+        expected += gbk::encode(lanmsg::build(scoreOf(i)));
+    }
+    EXPECT_EQ(client.deliverScore(scoreOf(99), &error), ExamClient::Delivery::Lost);
+    EXPECT_TRUE(error.contains(QString::number(ExamClient::kMaxPendingScores))) << error.toStdString();
+
+    QTcpServer restarted;
+    ASSERT_TRUE(restarted.listen(QHostAddress::LocalHost, samePort));
+    client.reconnectTick();
+    ASSERT_TRUE(pumpUntil([&] { return restarted.hasPendingConnections(); }));
+    QTcpSocket *peer = restarted.nextPendingConnection();
+    QByteArray fromClient;
+    ASSERT_TRUE(pumpUntil([&] {
+        fromClient += peer->readAll();
+        return fromClient.contains("##");
+    }));
+    EXPECT_EQ(client.pendingScores(), ExamClient::kMaxPendingScores); // nothing before the LOGINOK
+    peer->write(gbk::encode(u("#LOGINOK#10.1#登录成功#NOSEL#NOPAUSE#FROMRAND#NOBACKSPACE#NOCHECKCODE#")));
+    ASSERT_TRUE(pumpUntil([&] {
+        fromClient += peer->readAll();
+        return fromClient.size() >= expected.size();
+    }));
+    EXPECT_EQ(fromClient, expected);
+    EXPECT_EQ(client.pendingScores(), 0);
+}
+
 // A server that sends its replies in awkward pieces: a reply split at every
 // byte, a paper whose header and pieces come joined and split inside GBK characters.
 TEST(ExamClientStream, ReassemblesSplitAndJoinedReplies)

@@ -48,10 +48,10 @@ struct FixedClock : FakeClock {
 // The exam connection's end of a finished LAN test: the wire texts sent.
 struct SentScores : engine::ScoreSender {
     QStringList sent;
-    bool sendScore(const lanmsg::Score &score, QString *) override
+    Delivery sendScore(const lanmsg::Score &score, QString *) override
     {
         sent << lanmsg::build(score);
-        return true;
+        return Delivery::Sent;
     }
 };
 
