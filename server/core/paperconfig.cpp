@@ -63,6 +63,20 @@ void PaperConfig::load()
         word.remove(QRegularExpression(QStringLiteral("[#$\\x00-\\x1f]")));
         words[size_t(f)] = word;
     }
+    pin = cleanPin(ReadIniText(kOption, pinKey(), file, 200));
+}
+
+QString PaperConfig::cleanPin(const QString &typed)
+{
+    QString out;
+    for (QChar c : typed) {
+        if (out.size() >= 16)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            out += c;
+    }
+    return out;
 }
 
 lanmsg::PaperWords PaperConfig::paperWords() const
@@ -76,6 +90,7 @@ PaperConfig::DialogState PaperConfig::dialogState(const DialogState &previous) c
     if (!text.isEmpty())
         s.paper = text;
     s.time = minutes != 0 ? QString::number(minutes) : QStringLiteral("10");
+    s.pin = pin;
     for (int f = 0; f < FlagCount; ++f) {
         const QString &w = words[size_t(f)];
         if (w == checkedWord(Flag(f)))
@@ -125,6 +140,8 @@ QString PaperConfig::confirm(const DialogState &dialog)
     for (int f = 0; f < FlagCount; ++f)
         WriteIniText(kOption, iniKey(Flag(f)), words[size_t(f)], file);
     WriteIniText(kOption, QStringLiteral("time"), QString::number(minutes), file);
+    pin = cleanPin(dialog.pin);
+    WriteIniText(kOption, pinKey(), pin, file);
     text = clean(dialog.paper);
     return statusText(dialog.time);
 }

@@ -22,6 +22,8 @@ class PaperConfig
     QString text;
     qint16 minutes = 0;
     std::array<QString, FlagCount> words;
+    // The exam PIN candidates must send with their login; empty: none asked.
+    QString pin;
 
     lanmsg::PaperWords paperWords() const;
     QString multiWord() const { return words[Multi]; }
@@ -37,6 +39,7 @@ class PaperConfig
         QString paper;
         QString time;
         std::array<bool, FlagCount> checked{};
+        QString pin;
     };
     DialogState dialogState(const DialogState &previous) const;
 
@@ -44,6 +47,12 @@ class PaperConfig
     QString confirm(const DialogState &dialog);
 
     QString statusText(const QString &timeBox) const;
+    // svr.cfg's key for the PIN, in the OPTION section.
+    static QString pinKey() { return QStringLiteral("pin"); }
+    // ASCII letters and digits, at most 16: what survives the wire unchanged.
+    static QString cleanPin(const QString &typed);
+    // The greeting that answers a login without the right PIN.
+    static QString wrongPinText() { return QStringLiteral("考试口令错误"); }
     static QString notPreparedText() { return QStringLiteral("试卷未准备"); }
     static QString countText(qsizetype chars) { return QStringLiteral("字数：") + QString::number(chars); }
 

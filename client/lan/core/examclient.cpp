@@ -12,6 +12,8 @@ ExamClient::ExamClient(QObject *parent) : QObject(parent)
 void ExamClient::connectToServer(const QString &host, quint16 port, const lanmsg::Login &login)
 {
     m_login = login;
+    // The last connection's answer (a refused PIN, say) is not this one's.
+    m_loginReply.reset();
     m_socket.abort();
     m_framer.clear();
     m_socket.connectToHost(host, port);
