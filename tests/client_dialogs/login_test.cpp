@@ -540,6 +540,7 @@ TEST_F(LanLogin_, AWrongPinIsShownAsAnErrorAndTheWindowStays)
     make();
     show();
     w->modeClicked(1);
+    w->serverIpBox->setText(QStringLiteral("127.0.0.1"));
     w->serverPortBox->setText(QString::number(service->serverPort()));
     w->admissionBox->setText(QStringLiteral("A01"));
     w->candidateBox->setText(u("考生甲"));
