@@ -336,10 +336,8 @@ TEST_F(Hostile, ANumberMovesFromTheSameAddressOrOnceItsConnectionIsGone)
     elsewhere.send(login(QStringLiteral("A01"), u("甲")) +
                    score(QStringLiteral("A01"), QStringLiteral("33")));
     EXPECT_TRUE(elsewhere.loggedIn());
-    EXPECT_TRUE(pumpUntil([&] {
-        return table.cell(1, ScoreTable::Score) == QStringLiteral("33") ||
-               table.cell(0, ScoreTable::Score) == QStringLiteral("33");
-    }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return table.count() == 2 && table.cell(0, ScoreTable::Score) == QStringLiteral("33"); }));
     EXPECT_TRUE(logged(QStringLiteral("binding moved A01 to 127.0.0.1")));
     EXPECT_TRUE(logged(u("login A01 甲 127.0.0.2")));
 }

@@ -415,7 +415,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
                       PaperConfig::countText(child<QPlainTextEdit>(d, "txtPaper")->toPlainText().size()));
             child<QLineEdit>(d, "txtTime")->setText(u(" 12"));
             EXPECT_TRUE(child<QLineEdit>(d, "txtPin")->text().isEmpty());
-            QTest::keyClicks(child<QLineEdit>(d, "txtPin"), u("k#4口2"));
+            QTest::keyClicks(child<QLineEdit>(d, "txtPin"), "k#4 2");
             child<QCheckBox>(d, "chkMulti")->setChecked(true);
             child<QCheckBox>(d, "chkSel")->setChecked(true);
             child<QPushButton>(d, "cmdOK")->click();
