@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -51,8 +52,10 @@ struct ExamService::Connection {
     QTcpSocket *socket = nullptr;
     lanmsg::Framer framer;
     QString ip;
-    QElapsedTimer since;   // connected
-    bool loggedIn = false; // sent a LOGIN that was taken
+    QElapsedTimer since;      // connected
+    bool loggedIn = false;    // sent a LOGIN that was taken
+    bool pinRefused = false;  // sent a wrong exam PIN: nothing more is taken
+    QSet<QString> admissions; // the numbers bound to this connection
     std::deque<lanmsg::FramedMessage> inbox;
     bool queued = false;           // in the ready list
     bool waitingForOutput = false; // too much unsent: resumes when it drains
@@ -137,6 +140,7 @@ void ExamService::stop()
     m_turn->stop();
     m_ready.clear();
     m_connectionsPerAddress.clear();
+    m_bindings.clear();
     // Nobody connected and nobody left online: stopping only closes the port.
     // A candidate whose client vanished still has an online row, and it is
     // that row the stop marks "断线".
@@ -271,6 +275,7 @@ void ExamService::dropConnection(QTcpSocket *socket)
     auto it = m_connections.find(socket);
     if (it == m_connections.end())
         return;
+    unbind(*it->second);
     auto open = m_connectionsPerAddress.find(it->second->ip);
     if (open != m_connectionsPerAddress.end() && --open.value() <= 0)
         m_connectionsPerAddress.erase(open);
@@ -394,8 +399,54 @@ void ExamService::sendNextPiece(Connection &c)
         c.pieces.clear();
 }
 
+bool ExamService::boundTo(const Connection &c, const QString &admission) const
+{
+    return m_bindings.value(admission) == c.socket;
+}
+
+void ExamService::unbind(Connection &c)
+{
+    for (const QString &admission : std::as_const(c.admissions))
+        if (boundTo(c, admission))
+            m_bindings.remove(admission);
+    c.admissions.clear();
+}
+
+bool ExamService::takeBinding(Connection &c, const QString &admission)
+{
+    auto bound = m_bindings.find(admission);
+    if (bound != m_bindings.end() && bound.value() != c.socket) {
+        auto holder = m_connections.find(bound.value());
+        if (holder != m_connections.end()) {
+            Connection &other = *holder->second;
+            if (other.ip != c.ip) {
+                const QString warning = QStringLiteral("准考证号 %1 已从 %2 登录，来自 %3 的登录已拒绝")
+                                            .arg(logged(admission), other.ip, c.ip);
+                m_table->warn(admission, warning);
+                emit problem(warning);
+                emit logLine(
+                    QStringLiteral("login refused %1 %2 bound to %3").arg(logged(admission), c.ip, other.ip));
+                return false;
+            }
+            // The same computer again (a client restarted after a crash).
+            other.admissions.remove(admission);
+        }
+        emit logLine(QStringLiteral("binding moved %1 to %2").arg(logged(admission), c.ip));
+    }
+    m_bindings.insert(admission, c.socket);
+    c.admissions.insert(admission);
+    return true;
+}
+
 void ExamService::handleLogin(Connection &c, const lanmsg::Login &login)
 {
+    const QString version = QString::fromLatin1(lanmsg::kVersion);
+    if (!m_paper->pin.isEmpty() && login.reserved != m_paper->pin) {
+        c.pinRefused = true;
+        sendText(c, lanmsg::build(lanmsg::LoginOk{version, PaperConfig::wrongPinText(), {}}));
+        emit logLine(QStringLiteral("wrong pin %1 %2").arg(logged(login.admission), c.ip));
+        return;
+    }
     QSet<QString> &numbers = m_admissionsPerAddress[c.ip];
     if (!numbers.contains(login.admission)) {
         if (qsizetype(numbers.size()) >= m_limits.admissionsPerAddress) {
@@ -406,13 +457,14 @@ void ExamService::handleLogin(Connection &c, const lanmsg::Login &login)
             capBites(QStringLiteral("rows"), c.ip);
             return;
         }
-        numbers.insert(login.admission);
     }
+    if (!takeBinding(c, login.admission))
+        return;
+    numbers.insert(login.admission);
     c.loggedIn = true;
     if (m_table->login(login.admission, login.name, now(), c.ip, m_paper->multiWord()))
         ++m_online;
     emit panel1Changed(panel1Text());
-    const QString version = QString::fromLatin1(lanmsg::kVersion);
     sendText(c, lanmsg::build(lanmsg::LoginOk{version, lanmsg::loginGreeting(login.clientVersion, version),
                                               m_paper->paperWords()}));
     emit logLine(QStringLiteral("login %1 %2 %3").arg(logged(login.admission), logged(login.name), c.ip));
@@ -420,6 +472,8 @@ void ExamService::handleLogin(Connection &c, const lanmsg::Login &login)
 
 bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
 {
+    if (c.pinRefused)
+        return true;
     if (m.keyword == QLatin1String("LOGIN")) {
         handleLogin(c, lanmsg::loginFromFields(withoutControls(m.fields)));
     } else if (m.keyword == QLatin1String("GETPAPER")) {
@@ -439,18 +493,26 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
             emit logLine(QStringLiteral("score discarded %1").arg(logged(result.admission)));
             return true;
         }
+        if (!boundTo(c, result.admission)) {
+            emit logLine(QStringLiteral("score ignored %1 from %2").arg(logged(result.admission), c.ip));
+            return true;
+        }
         m_table->score(result, now(), c.ip, m_paper->multiWord(), m_paper->wholeTimeMinutes());
         emit logLine(QStringLiteral("score %1 %2 %3")
                          .arg(logged(result.admission), logged(result.testKind), logged(result.score)));
     } else if (m.keyword == QLatin1String("QUIT")) {
         const lanmsg::Quit quit = lanmsg::quitFromFields(withoutControls(m.fields));
         QTcpSocket *socket = c.socket;
-        // The count never goes below zero: a QUIT without a LOGIN took no one online.
-        if (m_online > 0)
-            --m_online;
-        m_table->quit(quit.admission);
-        emit panel1Changed(panel1Text());
-        emit logLine(QStringLiteral("quit %1").arg(logged(quit.admission)));
+        if (boundTo(c, quit.admission)) {
+            // The count never goes below zero.
+            if (m_online > 0)
+                --m_online;
+            m_table->quit(quit.admission);
+            emit panel1Changed(panel1Text());
+            emit logLine(QStringLiteral("quit %1").arg(logged(quit.admission)));
+        } else {
+            emit logLine(QStringLiteral("quit ignored %1 from %2").arg(logged(quit.admission), c.ip));
+        }
         dropConnection(socket);
         socket->disconnectFromHost();
         return false;

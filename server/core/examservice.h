@@ -10,6 +10,11 @@
 // (past it the connection is no longer read; TCP then slows the sender), and
 // a short grace to log in. Caps per address keep one host from crowding out
 // the class; each cap that bites leaves a line in the log.
+//
+// An admission number belongs to the connection that logged it in: results
+// and QUIT for it count only from there, and another address cannot take it
+// over while that connection lives. With an exam PIN set, a login without it
+// is answered and the connection is heard no more.
 
 #include "common/lanframer.h"
 #include "common/lanmsg.h"
@@ -111,6 +116,11 @@ class ExamService : public QObject
     // Returns false when the connection was closed by the message (QUIT).
     bool handle(Connection &c, const lanmsg::FramedMessage &m);
     void handleLogin(Connection &c, const lanmsg::Login &login);
+    // Whether c may log in the number: free, already c's, or bound to a
+    // connection that is gone or comes from c's address (the binding moves).
+    bool takeBinding(Connection &c, const QString &admission);
+    bool boundTo(const Connection &c, const QString &admission) const;
+    void unbind(Connection &c);
     void sendText(Connection &c, const QString &text);
     void sendNextPiece(Connection &c);
     // A line in the log when a cap refuses something, at most one a second per cap.
@@ -129,7 +139,8 @@ class ExamService : public QObject
     QTimer *m_idleSweep;
     QHash<QString, int> m_connectionsPerAddress;
     QHash<QString, QSet<QString>> m_admissionsPerAddress;
-    QHash<QString, qint64> m_capLoggedAt; // msecs since epoch of a cap's last log line
+    QHash<QString, QTcpSocket *> m_bindings; // admission number -> the connection that logged it in
+    QHash<QString, qint64> m_capLoggedAt;    // msecs since epoch of a cap's last log line
     QHash<QString, int> m_capSuppressed;
     int m_online = 0;
     std::function<QDateTime()> m_now;

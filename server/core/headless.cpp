@@ -156,6 +156,9 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
                       QStringLiteral("地址")});
     parser.addOption({QStringLiteral("whole-time"),
                       QStringLiteral("按全程计分：试卷成绩按试卷的全部时间计算，提前交卷不再占优。")});
+    parser.addOption({QStringLiteral("pin"),
+                      QStringLiteral("本次考试的考试口令（字母和数字，至多16个）；考生登录时须填写。"),
+                      QStringLiteral("口令")});
     parser.addOption({QStringLiteral("resume"),
                       QStringLiteral("恢复上次运行中未导出的成绩（程序文件夹中的 results.journal）。")});
     if (!parser.parse(arguments)) {
@@ -192,6 +195,15 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
                 QStringLiteral("examhost：--export 的文件夹 %1 不存在或不能写入。").arg(folder.filePath()));
             return 2;
         }
+    }
+    if (parser.isSet(QStringLiteral("pin"))) {
+        // Only for this run: svr.cfg keeps the window's PIN.
+        const QString pin = parser.value(QStringLiteral("pin"));
+        if (PaperConfig::cleanPin(pin) != pin) {
+            io.complain(QStringLiteral("examhost：--pin 只能由字母和数字组成，至多16个。"));
+            return 2;
+        }
+        host.paper().pin = pin;
     }
     QHostAddress address = QHostAddress::Any;
     if (parser.isSet(QStringLiteral("listen")) &&

@@ -2,6 +2,7 @@
 // examhost without a window, for lab servers without a desktop and for
 // automated checks:
 //   examhost --headless [--home DIR] [--port N] [--paper FILE] [--export FILE]
+//            [--listen ADDRESS] [--pin PIN] [--resume]
 
 #include <QStringList>
 

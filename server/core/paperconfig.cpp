@@ -65,6 +65,20 @@ void PaperConfig::load()
         words[size_t(f)] = word;
     }
     wholeTime = ReadIniText(kOption, kWholeTimeKey, file, 200).trimmed() == QLatin1String("1");
+    pin = cleanPin(ReadIniText(kOption, pinKey(), file, 200));
+}
+
+QString PaperConfig::cleanPin(const QString &typed)
+{
+    QString out;
+    for (QChar c : typed) {
+        if (out.size() >= 16)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            out += c;
+    }
+    return out;
 }
 
 lanmsg::PaperWords PaperConfig::paperWords() const
@@ -78,6 +92,7 @@ PaperConfig::DialogState PaperConfig::dialogState(const DialogState &previous) c
     if (!text.isEmpty())
         s.paper = text;
     s.time = minutes != 0 ? QString::number(minutes) : QStringLiteral("10");
+    s.pin = pin;
     for (int f = 0; f < FlagCount; ++f) {
         const QString &w = words[size_t(f)];
         if (w == checkedWord(Flag(f)))
@@ -130,6 +145,8 @@ QString PaperConfig::confirm(const DialogState &dialog)
     WriteIniText(kOption, QStringLiteral("time"), QString::number(minutes), file);
     wholeTime = dialog.wholeTime;
     WriteIniText(kOption, kWholeTimeKey, wholeTime ? QStringLiteral("1") : QStringLiteral("0"), file);
+    pin = cleanPin(dialog.pin);
+    WriteIniText(kOption, pinKey(), pin, file);
     text = clean(dialog.paper);
     return statusText(dialog.time);
 }

@@ -27,6 +27,8 @@ class PaperConfig
     // so stopping early does not pay. Only the server knows it; the wire
     // carries no word for it.
     bool wholeTime = false;
+    // The exam PIN candidates must send with their login; empty: none asked.
+    QString pin;
 
     lanmsg::PaperWords paperWords() const;
     QString multiWord() const { return words[Multi]; }
@@ -46,6 +48,7 @@ class PaperConfig
         QString time;
         std::array<bool, FlagCount> checked{};
         bool wholeTime = false;
+        QString pin;
     };
     DialogState dialogState(const DialogState &previous) const;
 
@@ -53,6 +56,12 @@ class PaperConfig
     QString confirm(const DialogState &dialog);
 
     QString statusText(const QString &timeBox) const;
+    // svr.cfg's key for the PIN, in the OPTION section.
+    static QString pinKey() { return QStringLiteral("pin"); }
+    // ASCII letters and digits, at most 16: what survives the wire unchanged.
+    static QString cleanPin(const QString &typed);
+    // The greeting that answers a login without the right PIN.
+    static QString wrongPinText() { return QStringLiteral("考试口令错误"); }
     static QString notPreparedText() { return QStringLiteral("试卷未准备"); }
     static QString countText(qsizetype chars) { return QStringLiteral("字数：") + QString::number(chars); }
 

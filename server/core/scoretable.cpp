@@ -213,6 +213,13 @@ void ScoreTable::quit(const QString &admission)
     changed(i);
 }
 
+void ScoreTable::warn(const QString &admission, const QString &text)
+{
+    m_warnings.insert(admission, text);
+    if (!m_rows.empty())
+        emit dataChanged(index(0, Status), index(count() - 1, Status));
+}
+
 bool ScoreTable::hasOnlineRow() const
 {
     return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->at(Status) == kOnline; });
@@ -362,7 +369,13 @@ QVariant ScoreTable::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return cell(index.row(), index.column());
+    const QString text = cell(index.row(), index.column());
+    if (index.column() == Status && !m_warnings.isEmpty()) {
+        const QString warning = m_warnings.value(cell(index.row(), Admission));
+        if (!warning.isEmpty())
+            return role == Qt::ToolTipRole ? warning : text + QStringLiteral("！");
+    }
+    return text;
 }
 
 QVariant ScoreTable::headerData(int section, Qt::Orientation orientation, int role) const

@@ -67,6 +67,11 @@ class ScoreTable : public QAbstractTableModel
     static QString scoreCell(const lanmsg::Score &result, int wholeTimeMinutes);
     // QUIT: the first row of the candidate becomes "离线".
     void quit(const QString &admission);
+    // Someone tried to take the candidate's number: the status cells of
+    // their rows show "！" after their text and the warning as its tip. Only
+    // the view shows it; cells, journal and exports stay as they are.
+    void warn(const QString &admission, const QString &text);
+    QString warning(const QString &admission) const { return m_warnings.value(admission); }
     // Stopping the service: every row "断线".
     void markAllDisconnected();
     bool hasOnlineRow() const;
@@ -113,7 +118,8 @@ class ScoreTable : public QAbstractTableModel
     std::deque<std::unique_ptr<Row>> m_rows;
     ResultsJournal *m_journal = nullptr;
     QHash<QString, int> m_admissionCounts;
-    bool m_descending = false; // ranking direction; the first header click flips it to descending
+    QHash<QString, QString> m_warnings; // admission number -> the latest warning
+    bool m_descending = false;          // ranking direction; the first header click flips it to descending
     bool m_textSorted = false;
     int m_textSortColumn = 0;
     bool m_textAscending = true;

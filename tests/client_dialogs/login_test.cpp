@@ -286,7 +286,7 @@ TEST_F(LoginWindow, ControlsAnswerToTheirClassicNames)
     const std::pair<const char *, QObject *> named[] = {
         {"optMode_0", w->modeOptions[0]}, {"optMode_1", w->modeOptions[1]}, {"List1", w->userList},
         {"txtNewName", w->nameBox},       {"cmdOK", w->okButton},           {"txtIDNet", w->admissionBox},
-        {"cmdOkNet", w->lanOkButton},     {"txtSvrPort", w->serverPortBox},
+        {"cmdOkNet", w->lanOkButton},     {"txtSvrPort", w->serverPortBox}, {"txtPin", w->pinBox},
     };
     for (const auto &[name, control] : named)
         EXPECT_EQ(w->findChild<QObject *>(QString::fromLatin1(name)), control) << name;
@@ -529,6 +529,40 @@ TEST_F(LanLogin_, CandidateLogsInAgainstTheExamServer)
     ASSERT_EQ(table.count(), 1);
     const ScoreTable::Row &row = table.row(0);
     EXPECT_NE(std::find(row.begin(), row.end(), QStringLiteral("A01")), row.end());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+// The PIN box filters what is typed and goes with the login; a wrong PIN is
+// shown as an error and leaves the candidate at the login window.
+TEST_F(LanLogin_, AWrongPinIsShownAsAnErrorAndTheWindowStays)
+{
+    paper.pin = QStringLiteral("k42");
+    make();
+    show();
+    w->modeClicked(1);
+    w->serverIpBox->setText(QStringLiteral("127.0.0.1"));
+    w->serverPortBox->setText(QString::number(service->serverPort()));
+    w->admissionBox->setText(QStringLiteral("A01"));
+    w->candidateBox->setText(u("考生甲"));
+    w->pinBox->setFocus();
+    QTest::keyClicks(w->pinBox, QStringLiteral("k#43"));
+    EXPECT_EQ(w->pinBox->text(), QStringLiteral("k43"));
+    w->lanOkButton->click();
+    ASSERT_TRUE(pumpUntil([this] { return !prompts.shown.isEmpty(); }, 5000));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_EQ(prompts.shown[0].icon, desktop::Icon::Error);
+    EXPECT_EQ(prompts.shown[0].text, u("考试口令错误"));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(lan.has_value());
+    EXPECT_FALSE(session.lanExamMode);
+    EXPECT_FALSE(exam.lanMode());
+    EXPECT_EQ(table.count(), 0);
+
+    prompts.shown.clear();
+    w->pinBox->setText(QStringLiteral("k42"));
+    w->lanOkButton->click();
+    ASSERT_TRUE(pumpUntil([this] { return lan.has_value(); }, 5000))
+        << prompts.texts().join('|').toStdString();
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 

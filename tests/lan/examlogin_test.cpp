@@ -23,14 +23,16 @@ QString u(const char *utf8)
 struct Outcomes {
     QList<ExamLogin::Result> loggedIn;
     QStringList gaveUp;
+    QStringList refused;
 
     explicit Outcomes(ExamLogin &login)
     {
+        QObject::connect(&login, &ExamLogin::refused, &login, [this](const QString &m) { refused << m; });
         QObject::connect(&login, &ExamLogin::loggedIn, &login,
                          [this](const ExamLogin::Result &r) { loggedIn << r; });
         QObject::connect(&login, &ExamLogin::gaveUp, &login, [this](const QString &m) { gaveUp << m; });
     }
-    qsizetype count() const { return loggedIn.size() + gaveUp.size(); }
+    qsizetype count() const { return loggedIn.size() + gaveUp.size() + refused.size(); }
 };
 
 TEST(ExamLoginInput, FiltersAndStartChecks)
@@ -40,6 +42,8 @@ TEST(ExamLoginInput, FiltersAndStartChecks)
     EXPECT_EQ(ExamLogin::filterName(u("张/三:*?\"<>|'@#丰")), u("张三丰"));
     EXPECT_EQ(ExamLogin::filterName(QString(20, u'王')).size(), 12);
     EXPECT_EQ(ExamLogin::withoutBlanks(u(" 张 三　")), u("张三"));
+    EXPECT_EQ(ExamLogin::filterPin(u("k#4 2口令$")), "k42");
+    EXPECT_EQ(ExamLogin::filterPin(QString(20, u'9')), QString(16, u'9'));
 
     const struct {
         const char *ip, *port, *id, *name, *message, *title;
@@ -104,6 +108,27 @@ TEST_F(Login, ServersReplyIsTakenOnATickOfItsOwnTimer)
     login.tick();
     pumpFor(250);
     EXPECT_EQ(seen.count(), 1);
+}
+
+// A wrong PIN is a refusal, not a login: the client stays out of LAN mode,
+// drops the connection, and the next try with the right PIN gets in.
+TEST_F(Login, AWrongPinIsRefusedAndTheRightOneGetsIn)
+{
+    paper.pin = QStringLiteral("k42");
+    ASSERT_TRUE(login.start("127.0.0.1", port(), "A1", u("甲"), {}, QStringLiteral("k43")).started);
+    ASSERT_TRUE(pumpUntil([&] { return seen.count() > 0; }));
+    EXPECT_EQ(seen.refused, QStringList{u("考试口令错误")});
+    EXPECT_TRUE(seen.loggedIn.isEmpty());
+    EXPECT_FALSE(client.lanMode());
+    EXPECT_FALSE(login.waiting());
+    EXPECT_EQ(client.socket().state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(table.count(), 0);
+
+    ASSERT_TRUE(login.start("127.0.0.1", port(), "A1", u("甲"), {}, QStringLiteral("k42")).started);
+    ASSERT_TRUE(pumpUntil([&] { return seen.count() > 1; }));
+    ASSERT_EQ(seen.loggedIn.size(), 1);
+    EXPECT_EQ(seen.loggedIn[0].greeting, u("登录成功"));
+    EXPECT_EQ(table.count(), 1);
 }
 
 TEST_F(Login, CancelDropsTheAttemptWithoutASignal)

@@ -109,8 +109,11 @@ TEST_F(Host, RowsAndExportedFilesAreDatedByTheHostsClock)
     QTcpSocket candidate;
     candidate.connectToHost(QHostAddress::LocalHost, host.service().serverPort());
     candidate.write(gbk::encode(
+        lanmsg::build(lanmsg::Login{"A01", u("甲"), "10.1", {}}) +
         lanmsg::build(lanmsg::Score{u("试卷"), "A01", u("甲"), u("1分"), "10", "0", "100%", "10", "95"})));
-    ASSERT_TRUE(pumpUntil([&] { return host.table().count() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return host.table().count() == 1 && host.table().cell(0, ScoreTable::Score) == QStringLiteral("95");
+    }));
     EXPECT_EQ(host.table().cell(0, ScoreTable::Time), "2027/3/4 8:07:06");
 
     clock.at = QDateTime(QDate(2027, 3, 5), QTime(10, 0, 0));

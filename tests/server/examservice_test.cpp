@@ -242,10 +242,12 @@ TEST_F(Service, QuitVanishAndStop)
     EXPECT_EQ(service->onlineCount(), 1);
 
     Peer c(port());
-    c.send(lanmsg::build(lanmsg::Quit{"nobody"})); // the count never goes below zero
+    // A QUIT for a number this connection did not log in counts nobody off.
+    c.send(lanmsg::build(lanmsg::Quit{"B1"}));
     c.send(lanmsg::build(lanmsg::Quit{"nobody"}));
     ASSERT_TRUE(pumpUntil([&] { return c.socket.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(service->onlineCount(), 0);
+    EXPECT_EQ(service->onlineCount(), 1);
+    EXPECT_EQ(table.row(0)[ScoreTable::Status], u("在线"));
 
     Peer d(port());
     d.send(lanmsg::build(lanmsg::Login{"D1", u("丁"), "10.1", {}}));

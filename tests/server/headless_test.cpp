@@ -104,8 +104,8 @@ TEST_F(Headless, ServesOnTheStoredPortUntilSigtermThenExportsTheTable)
         QByteArray received;
         QObject::connect(&candidate, &QTcpSocket::readyRead, [&] { received += candidate.readAll(); });
         candidate.connectToHost(QHostAddress::LocalHost, quint16(port));
-        candidate.write(
-            gbk::encode(lanmsg::build(lanmsg::Login{"A01", u("甲"), "10.1", {}}) + lanmsg::buildGetPaper()));
+        candidate.write(gbk::encode(lanmsg::build(lanmsg::Login{"A01", u("甲"), "10.1", "k42"}) +
+                                    lanmsg::buildGetPaper()));
         served = pumpUntil([&] { return gbk::decode(received).endsWith("$#"); });
         candidate.write(gbk::encode(
             lanmsg::build(lanmsg::Score{u("试卷"), "A01", u("甲"), u("1分"), "10", "0", "100%", "10", "95"}) +
@@ -113,11 +113,15 @@ TEST_F(Headless, ServesOnTheStoredPortUntilSigtermThenExportsTheTable)
         served = served && pumpUntil([&] { return host.table().cell(0, ScoreTable::Status) == u("离线"); });
         ASSERT_EQ(std::raise(SIGTERM), 0);
     });
-    ASSERT_EQ(run({QStringLiteral("--paper"), paperFile, QStringLiteral("--export"), exportFile}), 0)
+    ASSERT_EQ(run({QStringLiteral("--paper"), paperFile, QStringLiteral("--export"), exportFile,
+                   QStringLiteral("--pin"), QStringLiteral("k42")}),
+              0)
         << err.text().toStdString();
     ASSERT_TRUE(served);
 
     EXPECT_EQ(host.paper().text, u("春眠不觉晓处处闻啼鸟"));
+    EXPECT_EQ(host.paper().pin, QStringLiteral("k42"));
+    EXPECT_TRUE(ini::readText(cfg(), u"OPTION", u"pin").isEmpty()); // --pin is for this run only
     EXPECT_FALSE(host.service().isListening());
     const QStringList lines = out.text().split(u'\n');
     EXPECT_EQ(lines.value(0), u("试卷已准备， 10字，12分钟"));
@@ -191,6 +195,7 @@ TEST_F(Headless, ArgumentsItCannotUseEndTheRunWithACode)
          2,
          "不存在或不能写入"},
         {{QStringLiteral("--listen"), QStringLiteral("lab-server")}, 2, "--listen 须为一个 IP 地址"},
+        {{QStringLiteral("--pin"), QStringLiteral("a#b")}, 2, "--pin 只能由字母和数字组成"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());

@@ -246,3 +246,137 @@ TEST_F(Hostile, AtTheConnectionCapNewcomersWaitForRoom)
 }
 
 } // namespace
+
+namespace
+{
+
+QByteArray score(const QString &admission, const QString &points)
+{
+    return gbk::encode(
+        lanmsg::build(lanmsg::Score{u("试卷"), admission, u("甲"), QStringLiteral("60"), points,
+                                    QStringLiteral("0"), QStringLiteral("100%"), points, points}));
+}
+
+QByteArray quit(const QString &admission)
+{
+    return gbk::encode(lanmsg::build(lanmsg::Quit{admission}));
+}
+
+} // namespace
+
+// A number belongs to the connection that logged it in. A stranger on
+// another address can neither take it over, nor post its results, nor sign
+// it off; nor add a row for a number nobody logged in.
+TEST_F(Hostile, AStrangerCannotTakeOrForgeANumber)
+{
+    paper.words[PaperConfig::Multi] = QStringLiteral("NOMULTI");
+    QStringList problems;
+    QObject::connect(service.get(), &ExamService::problem, [&](const QString &p) { problems << p; });
+    start({});
+    Host candidate(port());
+    candidate.send(login(QStringLiteral("A01"), u("甲")) +
+                   score(QStringLiteral("A01"), QStringLiteral("30")));
+    ASSERT_TRUE(candidate.loggedIn());
+    ASSERT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Score) == QStringLiteral("30"); }));
+
+    Host stranger(port(), "127.0.0.2");
+    QByteArray forged;
+    for (int i = 0; i < 500; ++i)
+        forged += login(QStringLiteral("A01"), QStringLiteral("X%1").arg(i));
+    forged += score(QStringLiteral("A01"), QStringLiteral("100")) +
+              score(QStringLiteral("B09"), QStringLiteral("99"));
+    stranger.send(forged + quit(QStringLiteral("A01")));
+    ASSERT_TRUE(stranger.closed()); // its QUIT ends its own connection only
+    pumpUntil([] { return false; }, 200);
+
+    EXPECT_FALSE(stranger.received.contains("#LOGINOK#"));
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.cell(0, ScoreTable::Name), u("甲"));
+    EXPECT_EQ(table.cell(0, ScoreTable::Score), QStringLiteral("30"));
+    EXPECT_EQ(table.cell(0, ScoreTable::Ip), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(service->onlineCount(), 1);
+    // The teacher sees it in the row and in the status bar; the cell the
+    // exports write is untouched.
+    EXPECT_EQ(table.cell(0, ScoreTable::Status), u("在线"));
+    EXPECT_EQ(table.data(table.index(0, ScoreTable::Status), Qt::DisplayRole).toString(), u("在线！"));
+    EXPECT_TRUE(table.data(table.index(0, ScoreTable::Status), Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("127.0.0.2")));
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.first().contains(QStringLiteral("A01")));
+    EXPECT_TRUE(logged(QStringLiteral("login refused A01 127.0.0.2")));
+    EXPECT_TRUE(logged(QStringLiteral("score ignored A01 from 127.0.0.2")));
+    EXPECT_TRUE(logged(QStringLiteral("score ignored B09 from 127.0.0.2")));
+    EXPECT_TRUE(logged(QStringLiteral("quit ignored A01 from 127.0.0.2")));
+
+    candidate.send(quit(QStringLiteral("A01")));
+    ASSERT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Status) == u("离线"); }));
+}
+
+// A client restarted after a crash logs in again from the same computer;
+// once the bound connection is gone, any address may take the number.
+TEST_F(Hostile, ANumberMovesFromTheSameAddressOrOnceItsConnectionIsGone)
+{
+    start({});
+    Host crashed(port());
+    crashed.send(login(QStringLiteral("A01"), u("甲")));
+    ASSERT_TRUE(crashed.loggedIn());
+    Host restarted(port());
+    restarted.send(login(QStringLiteral("A01"), u("甲")));
+    ASSERT_TRUE(restarted.loggedIn());
+    crashed.send(score(QStringLiteral("A01"), QStringLiteral("11")));
+    restarted.send(score(QStringLiteral("A01"), QStringLiteral("22")));
+    ASSERT_TRUE(pumpUntil([&] { return table.cell(0, ScoreTable::Score) == QStringLiteral("22"); }));
+    EXPECT_EQ(table.count(), 1);
+    EXPECT_TRUE(logged(QStringLiteral("score ignored A01 from 127.0.0.1")));
+
+    restarted.socket.abort();
+    ASSERT_TRUE(pumpUntil([&] { return service->connectionCount() == 1; }));
+    Host elsewhere(port(), "127.0.0.2");
+    elsewhere.send(login(QStringLiteral("A01"), u("甲")) +
+                   score(QStringLiteral("A01"), QStringLiteral("33")));
+    EXPECT_TRUE(elsewhere.loggedIn());
+    EXPECT_TRUE(pumpUntil(
+        [&] { return table.count() == 2 && table.cell(0, ScoreTable::Score) == QStringLiteral("33"); }));
+    EXPECT_TRUE(logged(QStringLiteral("binding moved A01 to 127.0.0.1")));
+    EXPECT_TRUE(logged(u("login A01 甲 127.0.0.2")));
+}
+
+// With a PIN set, only a login that carries it is taken; the answer to any
+// other is the greeting "考试口令错误", and the connection is heard no more.
+// Without a PIN the reserved field is ignored, as it always was.
+TEST_F(Hostile, TheExamPinDecidesWhoLogsIn)
+{
+    struct Case {
+        const char *serverPin, *sent;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", "", true}, {"", "7x", true}, {"k42", "k42", true}, {"k42", "k43", false}, {"k42", "", false},
+    };
+    start({});
+    int admission = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.serverPin) + " / " + c.sent);
+        paper.pin = QString::fromLatin1(c.serverPin);
+        paper.text = u("春眠不觉晓");
+        const QString number = QStringLiteral("P%1").arg(++admission);
+        const int rows = table.count();
+        Host h(port());
+        h.send(gbk::encode(lanmsg::build(
+            lanmsg::Login{number, u("甲"), QStringLiteral("10.1"), QString::fromLatin1(c.sent)})));
+        ASSERT_TRUE(h.loggedIn());
+        const QString reply = gbk::decode(h.received);
+        EXPECT_EQ(lanmsg::readLoginOk(reply).greeting == u("考试口令错误"), !c.taken) << reply.toStdString();
+        EXPECT_EQ(table.count(), rows + (c.taken ? 1 : 0));
+        // Nothing more from a refused connection: no paper, no result, no second try.
+        h.received.clear();
+        h.send(gbk::encode(lanmsg::buildGetPaper()) + score(number, QStringLiteral("50")) +
+               gbk::encode(lanmsg::build(lanmsg::Login{number, u("甲"), QStringLiteral("10.1"),
+                                                       QString::fromLatin1(c.serverPin)})));
+        pumpUntil([&] { return !h.received.isEmpty(); }, c.taken ? 3000 : 300);
+        EXPECT_EQ(h.received.isEmpty(), !c.taken);
+        if (!c.taken)
+            EXPECT_EQ(table.count(), rows);
+    }
+}

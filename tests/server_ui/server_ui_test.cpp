@@ -414,6 +414,8 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
             EXPECT_EQ(child<QLabel>(d, "lblSum")->text(),
                       PaperConfig::countText(child<QPlainTextEdit>(d, "txtPaper")->toPlainText().size()));
             child<QLineEdit>(d, "txtTime")->setText(u(" 12"));
+            EXPECT_TRUE(child<QLineEdit>(d, "txtPin")->text().isEmpty());
+            QTest::keyClicks(child<QLineEdit>(d, "txtPin"), "k#4 2");
             child<QCheckBox>(d, "chkMulti")->setChecked(true);
             child<QCheckBox>(d, "chkSel")->setChecked(true);
             EXPECT_EQ(child<QCheckBox>(d, "chkWholeTime")->text(), u("按全程计分"));
@@ -429,6 +431,8 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"lock"), u("NOLOCK"));
     EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"time"), u("12"));
     EXPECT_EQ(w->host().paper().wholeTimeMinutes(), 12);
+    EXPECT_EQ(ini::readText(cfg(), u"OPTION", u"pin"), u("k42"));
+    EXPECT_EQ(w->host().paper().pin, u("k42"));
 
     // Reopened: the stored paper, time and boxes; cancelling keeps them all.
     onModal<frmPaper>(
@@ -437,6 +441,7 @@ TEST_F(ServerWindow, PaperDialogConfirmsIntoPanel2AndReopensAsConfirmed)
                       u("Ｈｅｌｌｏ，　世界＃１＄第二行"));
             EXPECT_EQ(child<QLabel>(d, "lblSum")->text(), u("字数：15"));
             EXPECT_EQ(child<QLineEdit>(d, "txtTime")->text(), u("12"));
+            EXPECT_EQ(child<QLineEdit>(d, "txtPin")->text(), u("k42"));
             EXPECT_TRUE(child<QCheckBox>(d, "chkMulti")->isChecked());
             EXPECT_TRUE(child<QCheckBox>(d, "chkSel")->isChecked());
             EXPECT_FALSE(child<QCheckBox>(d, "chkLock")->isChecked());

@@ -35,6 +35,20 @@ QString ExamLogin::filterName(const QString &typed)
     return out;
 }
 
+QString ExamLogin::filterPin(const QString &typed)
+{
+    // The PIN travels as a field: nothing that could end one, nothing GBK changes.
+    QString out;
+    for (QChar c : typed) {
+        if (out.size() >= 16)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            out += c;
+    }
+    return out;
+}
+
 QString ExamLogin::withoutBlanks(const QString &text)
 {
     return textnorm::withoutBlanks(text);
@@ -42,7 +56,7 @@ QString ExamLogin::withoutBlanks(const QString &text)
 
 ExamLogin::Start ExamLogin::start(const QString &serverIp, const QString &serverPort,
                                   const QString &admission, const QString &name,
-                                  const std::function<void(const QString &)> &ensureUser)
+                                  const std::function<void(const QString &)> &ensureUser, const QString &pin)
 {
     Start r;
     bool portOk = false;
@@ -70,7 +84,7 @@ ExamLogin::Start ExamLogin::start(const QString &serverIp, const QString &server
     if (ensureUser)
         ensureUser(who);
     m_client.connectToServer(m_ip, quint16(port),
-                             {id, who, QString::fromLatin1(lanmsg::kVersion), QString()});
+                             {id, who, QString::fromLatin1(lanmsg::kVersion), filterPin(pin)});
     m_timer.start();
     r.started = true;
     return r;
@@ -98,6 +112,11 @@ void ExamLogin::tick()
         return;
     }
     m_timer.stop();
+    if (reply->greeting == wrongPinText()) {
+        m_client.abort();
+        emit refused(reply->greeting);
+        return;
+    }
     m_client.setLanMode(true);
     emit loggedIn({m_admission, m_name, reply->greeting, reply->words});
 }

@@ -39,14 +39,20 @@ class ExamLogin : public QObject
     // The login panel's input filters.
     static QString filterAdmission(const QString &typed); // ASCII letters and digits, at most 18
     static QString filterName(const QString &typed);      // without / \ : * " < > ? | ' @ #, at most 12
+    // The exam PIN box: ASCII letters and digits, at most 16.
+    static QString filterPin(const QString &typed);
+    // The server's greeting for a login without the right PIN.
+    static QString wrongPinText() { return QStringLiteral("考试口令错误"); }
     // The blanks every name loses (textnorm::withoutBlanks), for the boxes.
     static QString withoutBlanks(const QString &text);
 
     // Checks address, port, admission number and name; hands the name to
-    // ensureUser (which makes the candidate a local user); connects and starts
-    // the ticks. Then exactly one of loggedIn and gaveUp follows, unless cancel().
+    // ensureUser (which makes the candidate a local user); connects, sending
+    // pin in the login's reserved field, and starts the ticks. Then exactly
+    // one of loggedIn, refused and gaveUp follows, unless cancel().
     Start start(const QString &serverIp, const QString &serverPort, const QString &admission,
-                const QString &name, const std::function<void(const QString &)> &ensureUser = {});
+                const QString &name, const std::function<void(const QString &)> &ensureUser = {},
+                const QString &pin = {});
     // Stops the ticks and drops the connection, without a signal.
     void cancel();
     bool waiting() const { return m_timer.isActive(); }
@@ -60,6 +66,8 @@ class ExamLogin : public QObject
   signals:
     // The client is in LAN mode now.
     void loggedIn(const ExamLogin::Result &result);
+    // The server answered with wrongPinText(); the connection is dropped.
+    void refused(const QString &message);
     // No LOGINOK after kGiveUpTicks ticks; the connection is dropped.
     void gaveUp(const QString &message);
 

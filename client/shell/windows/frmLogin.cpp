@@ -63,7 +63,8 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
       deleteButton(new QPushButton(QStringLiteral("删除用户"), localPanel)),
       okButton(new QPushButton(QStringLiteral("确定"), localPanel)), lanPanel(new QFrame(this)),
       admissionBox(new QLineEdit(lanPanel)), candidateBox(new QLineEdit(lanPanel)),
-      lanLayoutCombo(new QComboBox(lanPanel)), lanOkButton(new QPushButton(QStringLiteral("确定"), lanPanel)),
+      pinBox(new QLineEdit(lanPanel)), lanLayoutCombo(new QComboBox(lanPanel)),
+      lanOkButton(new QPushButton(QStringLiteral("确定"), lanPanel)),
       serverOptionsButton(new QPushButton(optionsWiden(), lanPanel)),
       serverFrame(new QGroupBox(QStringLiteral("内网配置"), this)),
       serverIpBox(new QLineEdit(QStringLiteral("127.0.0.1"), serverFrame)),
@@ -93,6 +94,7 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
         {lanPanel, "picNetMode"},
         {admissionBox, "txtIDNet"},
         {candidateBox, "txtNameNet"},
+        {pinBox, "txtPin"},
         {lanLayoutCombo, "cmbLayoutNet"},
         {lanOkButton, "cmdOkNet"},
         {serverOptionsButton, "cmdOptions"},
@@ -104,6 +106,7 @@ frmLogin::frmLogin(shell::Session &session, shell::UserStore &store, ExamLogin &
 
     connect(&m_lanLogin, &ExamLogin::loggedIn, this, &frmLogin::lanLoginAccepted);
     connect(&m_lanLogin, &ExamLogin::gaveUp, this, &frmLogin::lanLoginGaveUp);
+    connect(&m_lanLogin, &ExamLogin::refused, this, &frmLogin::lanLoginRefused);
 
     for (int i = 0; i < 2; ++i)
         connect(modeOptions[i], &QRadioButton::clicked, this, [this, i] { modeClicked(i); });
@@ -164,6 +167,8 @@ void frmLogin::buildNetPanel()
 {
     admissionBox->setMaxLength(18);
     candidateBox->setMaxLength(12);
+    pinBox->setMaxLength(16);
+    pinBox->setPlaceholderText(QStringLiteral("老师未设口令时不填"));
     lanLayoutCombo->setEditable(true);
     lanLayoutCombo->setInsertPolicy(QComboBox::NoInsert);
 
@@ -174,8 +179,10 @@ void frmLogin::buildNetPanel()
     grid->addWidget(admissionBox, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("考生姓名"), lanPanel), 1, 0);
     grid->addWidget(candidateBox, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("输入法"), lanPanel), 2, 0);
-    grid->addWidget(lanLayoutCombo, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("考试口令"), lanPanel), 2, 0);
+    grid->addWidget(pinBox, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("输入法"), lanPanel), 3, 0);
+    grid->addWidget(lanLayoutCombo, 3, 1);
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(serverOptionsButton);
@@ -206,6 +213,7 @@ void frmLogin::buildNetPanel()
             [this] { filterBox(admissionBox, &ExamLogin::filterAdmission); });
     connect(candidateBox, &QLineEdit::textEdited, this,
             [this] { filterBox(candidateBox, &ExamLogin::filterName); });
+    connect(pinBox, &QLineEdit::textEdited, this, [this] { filterBox(pinBox, &ExamLogin::filterPin); });
     lanOkButton->setEnabled(false);
     connect(candidateBox, &QLineEdit::textChanged, this,
             [this](const QString &text) { lanOkButton->setEnabled(!text.isEmpty()); });
@@ -427,8 +435,9 @@ void frmLogin::lanOkClicked()
             m_local->userClicked(index);
         showLocal();
     };
-    const ExamLogin::Start r = m_lanLogin.start(serverIpBox->text(), serverPortBox->text(),
-                                                admissionBox->text(), candidateBox->text(), ensureUser);
+    const ExamLogin::Start r =
+        m_lanLogin.start(serverIpBox->text(), serverPortBox->text(), admissionBox->text(),
+                         candidateBox->text(), ensureUser, pinBox->text());
 
     const bool addressRefused = !r.started && r.title.isEmpty();
     if (!addressRefused) {
@@ -458,6 +467,19 @@ void frmLogin::lanLoginGaveUp(const QString &message)
     show();
     raise();
     activateWindow();
+}
+
+void frmLogin::lanLoginRefused(const QString &message)
+{
+    if (!std::exchange(m_lanLoginMine, false))
+        return;
+    m_layouts.remember(lanLayoutCombo->currentText());
+    m_prompts.message(desktop::Icon::Error, QStringLiteral("错误"), message);
+    show();
+    raise();
+    activateWindow();
+    pinBox->setFocus();
+    pinBox->selectAll();
 }
 
 void frmLogin::lanLoginAccepted(const ExamLogin::Result &result)

@@ -81,6 +81,7 @@ class frmLogin : public QDialog
     QFrame *const lanPanel;
     QLineEdit *const admissionBox;
     QLineEdit *const candidateBox;
+    QLineEdit *const pinBox; // the exam PIN, when the teacher set one
     QComboBox *const lanLayoutCombo;
     QPushButton *const lanOkButton;
     QPushButton *const serverOptionsButton;
@@ -104,6 +105,7 @@ class frmLogin : public QDialog
     // The end of a LAN login that lanOkClicked started.
     void lanLoginAccepted(const ExamLogin::Result &result);
     void lanLoginGaveUp(const QString &message);
+    void lanLoginRefused(const QString &message);
 
   signals:
     // A local login succeeded; the session holds the user, mode "本地" and

@@ -18,11 +18,10 @@
 
 frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *parent)
     : QDialog(parent), m_paperEdit(new QPlainTextEdit(this)), m_countLabel(new QLabel(this)),
-      m_browseButton(new QPushButton(QStringLiteral("浏览"), this)),
-      m_minutesEdit(new QLineEdit(this)), m_boxes{new QCheckBox(this), new QCheckBox(this),
-                                                  new QCheckBox(this), new QCheckBox(this),
-                                                  new QCheckBox(this), new QCheckBox(this),
-                                                  new QCheckBox(this)},
+      m_browseButton(new QPushButton(QStringLiteral("浏览"), this)), m_minutesEdit(new QLineEdit(this)),
+      m_pinEdit(new QLineEdit(this)), m_boxes{new QCheckBox(this), new QCheckBox(this), new QCheckBox(this),
+                                              new QCheckBox(this), new QCheckBox(this), new QCheckBox(this),
+                                              new QCheckBox(this)},
       m_wholeTimeBox(new QCheckBox(PaperConfig::wholeTimeCaption(), this)),
       m_okButton(new QPushButton(QStringLiteral("确定"), this)),
       m_cancelButton(new QPushButton(QStringLiteral("取消"), this)), m_paper(paper), m_prompts(prompts)
@@ -35,6 +34,7 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
     m_browseButton->setObjectName(QStringLiteral("cmdBrowse"));
     m_minutesEdit->setObjectName(QStringLiteral("txtTime"));
     m_wholeTimeBox->setObjectName(QStringLiteral("chkWholeTime"));
+    m_pinEdit->setObjectName(QStringLiteral("txtPin"));
     m_okButton->setObjectName(QStringLiteral("cmdOK"));
     m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
     const char *boxNames[] = {"chkLock",      "chkSel",       "chkPause", "chkFileStart",
@@ -64,6 +64,14 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
     timeRow->addWidget(timeLabel);
     timeRow->addWidget(m_minutesEdit);
     timeRow->addWidget(new QLabel(QStringLiteral("分钟"), this));
+    timeRow->addSpacing(24);
+    auto *pinLabel = new QLabel(QStringLiteral("考试口令:"), this);
+    pinLabel->setBuddy(m_pinEdit);
+    m_pinEdit->setMaxLength(16);
+    m_pinEdit->setPlaceholderText(QStringLiteral("不填则不要求"));
+    m_pinEdit->setToolTip(QStringLiteral("考生登录时须填写的口令：字母和数字，至多16个"));
+    timeRow->addWidget(pinLabel);
+    timeRow->addWidget(m_pinEdit);
     timeRow->addStretch(1);
 
     auto *options = new QGroupBox(QStringLiteral("选项"), this);
@@ -84,6 +92,11 @@ frmPaper::frmPaper(PaperConfig *paper, desktop::Prompts *prompts, QWidget *paren
     layout->addWidget(options);
     layout->addLayout(buttons);
 
+    connect(m_pinEdit, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        const QString pin = PaperConfig::cleanPin(typed);
+        if (pin != typed)
+            m_pinEdit->setText(pin);
+    });
     connect(m_paperEdit, &QPlainTextEdit::textChanged, this, &frmPaper::updateSum);
     connect(m_browseButton, &QPushButton::clicked, this, &frmPaper::browse);
     connect(m_okButton, &QPushButton::clicked, this, &frmPaper::confirm);
@@ -95,6 +108,7 @@ PaperConfig::DialogState frmPaper::state() const
     PaperConfig::DialogState s;
     s.paper = m_paperEdit->toPlainText();
     s.time = m_minutesEdit->text();
+    s.pin = m_pinEdit->text();
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         s.checked[size_t(f)] = m_boxes[size_t(f)]->isChecked();
     s.wholeTime = m_wholeTimeBox->isChecked();
@@ -110,6 +124,7 @@ void frmPaper::showEvent(QShowEvent *event)
     if (s.paper != before.paper)
         m_paperEdit->setPlainText(s.paper);
     m_minutesEdit->setText(s.time);
+    m_pinEdit->setText(s.pin);
     for (int f = 0; f < PaperConfig::FlagCount; ++f)
         m_boxes[size_t(f)]->setChecked(s.checked[size_t(f)]);
     m_wholeTimeBox->setChecked(s.wholeTime);

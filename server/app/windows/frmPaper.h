@@ -48,6 +48,7 @@ class frmPaper : public QDialog
     QLabel *const m_countLabel;
     QPushButton *const m_browseButton;
     QLineEdit *const m_minutesEdit;
+    QLineEdit *const m_pinEdit; // txtPin: the exam PIN, empty for none
     // The seven restriction boxes in PaperConfig::Flag order.
     const std::array<QCheckBox *, PaperConfig::FlagCount> m_boxes;
     QCheckBox *const m_wholeTimeBox;
