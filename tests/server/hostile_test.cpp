@@ -376,7 +376,8 @@ TEST_F(Hostile, TheExamPinDecidesWhoLogsIn)
                                                        QString::fromLatin1(c.serverPin)})));
         pumpUntil([&] { return !h.received.isEmpty(); }, c.taken ? 3000 : 300);
         EXPECT_EQ(h.received.isEmpty(), !c.taken);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(table.count(), rows);
+        }
     }
 }
