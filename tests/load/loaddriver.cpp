@@ -15,7 +15,7 @@
 // in the environment runs examhost on Qt's own dispatcher instead of epoll.
 //
 //   loaddriver [--examhost PATH] [--candidates N] [--timeout SECONDS]
-//              [--readerless] [--flood LOGINS] [--idle CONNECTIONS]
+//              [--readerless] [--flood LOGINS] [--idle CONNECTIONS] [--spread MS]
 
 #include "common/gbk.h"
 #include "common/lanmsg.h"
@@ -106,6 +106,8 @@ int main(int argc, char **argv)
     p.addOption({"readerless", "add a host that asks for the paper without end and never reads"});
     p.addOption({"flood", "add a host that sends this many logins at once", "LOGINS", "0"});
     p.addOption({"idle", "add this many connections that never send anything", "N", "0"});
+    p.addOption(
+        {"spread", "candidates start over this many ms, as a class does, not all at once", "MS", "0"});
     p.process(app);
     const int n = std::clamp(p.value("candidates").toInt(), 1, 10000);
     const int timeoutS = std::clamp(p.value("timeout").toInt(), 1, 600);
@@ -245,8 +247,11 @@ int main(int argc, char **argv)
                 app.quit();
         });
         cp->socket.bind(loopback(0, i));
-        cp->loginClock.start();
-        cp->socket.connectToHost(QHostAddress::LocalHost, port);
+        const int spreadMs = std::clamp(p.value("spread").toInt(), 0, 60000);
+        QTimer::singleShot(spreadMs * i / n, &app, [cp, port] {
+            cp->loginClock.start();
+            cp->socket.connectToHost(QHostAddress::LocalHost, port);
+        });
         candidates.push_back(std::move(c));
     }
     QTimer::singleShot(timeoutS * 1000, &app, [&] {
