@@ -61,6 +61,12 @@ LoginOk readLoginOk(const QString &reply);
 
 QString buildPaperHeader(qint16 minutes, const PaperWords &words);
 
+// The greeting of a LOGINOK that refuses a wrong or missing exam PIN.
+inline QString wrongPinGreeting()
+{
+    return QStringLiteral("考试口令错误");
+}
+
 // "登录成功" when the client's version is not lower than the server's, both read
 // as decimal numbers; otherwise "版本低，请升级".
 QString loginGreeting(const QString &clientVersion, const QString &serverVersion);

@@ -61,7 +61,7 @@ class PaperConfig
     // ASCII letters and digits, at most 16: what survives the wire unchanged.
     static QString cleanPin(const QString &typed);
     // The greeting that answers a login without the right PIN.
-    static QString wrongPinText() { return QStringLiteral("考试口令错误"); }
+    static QString wrongPinText() { return lanmsg::wrongPinGreeting(); }
     static QString notPreparedText() { return QStringLiteral("试卷未准备"); }
     static QString countText(qsizetype chars) { return QStringLiteral("字数：") + QString::number(chars); }
 

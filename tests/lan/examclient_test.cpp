@@ -166,6 +166,28 @@ TEST_F(Exam, ReconnectsAfterAServerRestartAndDeliversThePendingResult)
     ASSERT_TRUE(pumpUntil([&] { return again.row(0)[ScoreTable::Right] == "31"; }));
 }
 
+// The restarted server asks for a PIN this client never had: the waiting
+// result is not handed to it, and the client stops knocking.
+TEST_F(Exam, AServerThatRefusesThePinGetsNothingAndEndsTheReconnecting)
+{
+    login();
+    const quint16 samePort = service->serverPort();
+    service->stop();
+    ASSERT_TRUE(pumpUntil([&] { return client.reconnecting(); }));
+    QString error;
+    ASSERT_EQ(client.deliverScore(scoreOf(30), &error), ExamClient::Delivery::Queued);
+    ScoreTable again;
+    PaperConfig withPin = paper;
+    withPin.pin = QStringLiteral("k42");
+    ExamService restarted(&again, &withPin);
+    ASSERT_TRUE(restarted.start(samePort, &error)) << error.toStdString();
+    client.reconnectTick();
+    ASSERT_TRUE(pumpUntil([&] { return !client.reconnecting(); }));
+    pumpFor(100);
+    EXPECT_EQ(client.pendingScores(), 1);
+    EXPECT_EQ(again.count(), 0);
+}
+
 TEST_F(Exam, NoReconnectAfterTheGoodbye)
 {
     login();

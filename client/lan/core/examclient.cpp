@@ -117,6 +117,15 @@ void ExamClient::onReadyRead()
         if (reply.kind == lanmsg::Reply::Kind::LoginOk) {
             m_loginReply = lanmsg::readLoginOk(reply.text);
             m_awaitingLogin = false;
+            if (m_loginReply->greeting == lanmsg::wrongPinGreeting()) {
+                // A server that wants another PIN takes nothing from us: the
+                // waiting results stay here and the reconnecting ends.
+                if (m_reconnectTimer.isActive()) {
+                    m_reconnectTimer.stop();
+                    m_keepConnected = false;
+                }
+                continue;
+            }
             sendPending();
             if (m_reconnectTimer.isActive()) {
                 m_reconnectTimer.stop();

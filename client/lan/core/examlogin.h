@@ -42,7 +42,7 @@ class ExamLogin : public QObject
     // The exam PIN box: ASCII letters and digits, at most 16.
     static QString filterPin(const QString &typed);
     // The server's greeting for a login without the right PIN.
-    static QString wrongPinText() { return QStringLiteral("考试口令错误"); }
+    static QString wrongPinText() { return lanmsg::wrongPinGreeting(); }
     // The blanks every name loses (textnorm::withoutBlanks), for the boxes.
     static QString withoutBlanks(const QString &text);
 
