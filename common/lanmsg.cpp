@@ -142,4 +142,17 @@ std::optional<Paper> readPaper(const QString &buffer)
     return p;
 }
 
+QString pinFrom(const QString &typed)
+{
+    QString out;
+    for (QChar c : typed) {
+        if (out.size() >= 16)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            out += c;
+    }
+    return out;
+}
+
 } // namespace lanmsg

@@ -61,6 +61,10 @@ LoginOk readLoginOk(const QString &reply);
 
 QString buildPaperHeader(qint16 minutes, const PaperWords &words);
 
+// An exam PIN as it may travel in LOGIN's reserved field: ASCII letters and
+// digits only (nothing that ends a field, nothing GBK changes), at most 16.
+QString pinFrom(const QString &typed);
+
 // The greeting of a LOGINOK that refuses a wrong or missing exam PIN.
 inline QString wrongPinGreeting()
 {

@@ -70,15 +70,7 @@ void PaperConfig::load()
 
 QString PaperConfig::cleanPin(const QString &typed)
 {
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 16)
-            break;
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            out += c;
-    }
-    return out;
+    return lanmsg::pinFrom(typed);
 }
 
 lanmsg::PaperWords PaperConfig::paperWords() const

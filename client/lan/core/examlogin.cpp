@@ -37,16 +37,7 @@ QString ExamLogin::filterName(const QString &typed)
 
 QString ExamLogin::filterPin(const QString &typed)
 {
-    // The PIN travels as a field: nothing that could end one, nothing GBK changes.
-    QString out;
-    for (QChar c : typed) {
-        if (out.size() >= 16)
-            break;
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
-            out += c;
-    }
-    return out;
+    return lanmsg::pinFrom(typed);
 }
 
 QString ExamLogin::withoutBlanks(const QString &text)
