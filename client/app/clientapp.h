@@ -6,6 +6,7 @@
 
 #include "client/engine/ports.h"
 #include "client/lan/core/examclient.h"
+#include "client/lan/core/examscoresender.h"
 #include "client/shell/core/examlock.h"
 #include "client/shell/core/inputmethods.h"
 #include "client/shell/core/login.h"
@@ -22,17 +23,6 @@
 
 class frmMain;
 class frmSplash;
-
-// The exam connection as the engine's score sender.
-class ExamScoreSender : public engine::ScoreSender
-{
-  public:
-    explicit ExamScoreSender(ExamClient &exam) : m_exam(exam) {}
-    Delivery sendScore(const lanmsg::Score &score, QString *error) override;
-
-  private:
-    ExamClient &m_exam;
-};
 
 class ClientApp : public QObject
 {

@@ -3,6 +3,7 @@
 #include "client/engine/practiceengine.h"
 #include "client/lan/core/examclient.h"
 #include "client/lan/core/examlogin.h"
+#include "client/lan/core/examscoresender.h"
 #include "common/programfolder.h"
 #include "engine/fakeports.h"
 #include "server/core/examservice.h"
@@ -38,6 +39,7 @@ struct Candidate : enginetest::FakeDesktop {
     enum class Login { LoggedIn, GaveUp };
 
     ExamClient client;
+    ExamScoreSender toServer{client}; // as Zuve sends its results
     ExamLogin examLogin{client};
     std::unique_ptr<PracticeEngine> eng;
     QList<lanmsg::Paper> papers;
@@ -75,15 +77,7 @@ struct Candidate : enginetest::FakeDesktop {
     {
         sent << lanmsg::build(score);
         log << QStringLiteral("send");
-        switch (client.deliverScore(score, error)) {
-        case ExamClient::Delivery::Sent:
-            return Delivery::Sent;
-        case ExamClient::Delivery::Queued:
-            return Delivery::Queued;
-        case ExamClient::Delivery::Lost:
-            break;
-        }
-        return Delivery::Lost;
+        return toServer.sendScore(score, error);
     }
     // Logs in as the login window does, with a tick on every turn of the
     // event loop instead of waiting 100 ms for each.
