@@ -6,6 +6,7 @@
 #include "common/programfolder.h"
 #include "server/core/examhost.h"
 #include "support/fakeclock.h"
+#include "support/freeport.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -22,13 +23,6 @@ namespace
 QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
 }
 
 class Host : public ::testing::Test

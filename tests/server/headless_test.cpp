@@ -8,6 +8,7 @@
 #include "server/core/headless.h"
 #include "server/core/resultsjournal.h"
 #include "support/fakeclock.h"
+#include "support/freeport.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -30,13 +31,6 @@ namespace
 QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
 }
 
 // What the run writes to a stream, as text once the run is over.

@@ -1,6 +1,7 @@
 // The server's windows on the real score table, paper and service, with real
 // sockets on 127.0.0.1 and real files in a temporary program folder.
 #include "support/fakeprompts.h"
+#include "support/freeport.h"
 #include "support/pump.h"
 #include "support/qtprint.h"
 
@@ -55,13 +56,6 @@ using Answer = desktop::Answer;
 QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
 }
 
 // Runs fn on the dialog once it is the active modal window, then closes it if
