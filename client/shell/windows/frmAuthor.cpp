@@ -10,7 +10,7 @@
 
 frmAuthor::frmAuthor(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
+    setWindowTitle(version::clientTitle());
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 260);
     setCursor(Qt::PointingHandCursor);
@@ -31,8 +31,7 @@ void frmAuthor::paintEvent(QPaintEvent *)
     f.setPixelSize(30);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter,
-               QStringLiteral("青禾打字通 ") + QLatin1String(version::kText));
+    p.drawText(QRect(0, 40, width(), 48), Qt::AlignCenter, version::clientTitle());
     f.setPixelSize(16);
     f.setBold(false);
     p.setFont(f);

@@ -61,7 +61,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
     frmMain(shell::Session &session, const Services &services, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    static QString caption() { return QStringLiteral("青禾打字通 ") + QLatin1String(version::kText); }
+    static QString caption() { return version::clientTitle(); }
     static int px(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
     engine::PracticeEngine &engine() { return *m_engine; }

@@ -17,7 +17,7 @@ class frmSplash : public QWidget
     explicit frmSplash(QWidget *parent = nullptr);
 
     static QString version() { return QString::fromLatin1(version::kText); }
-    static QString caption() { return QStringLiteral("青禾打字通 ") + version(); }
+    static QString caption() { return ::version::clientTitle(); }
 
     QTimer *const tickTimer;
     // tmrSplash's Timer event. Ticks are counted from 1.
