@@ -53,4 +53,13 @@ void write(const char *key, const QString &value)
     WriteIniText(section(), QString::fromLatin1(key), value, file());
 }
 
+QString webBaseAddress()
+{
+    QString base =
+        ReadIniText(QString::fromLatin1(kWebSection), QString::fromLatin1(kWebBaseKey), file()).trimmed();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base.isEmpty() ? defaultWebBase() : base;
+}
+
 } // namespace options

@@ -89,4 +89,15 @@ quint32 readColour(const char *key, quint32 fallback);
 // Writes one key in place, keeping the rest of the file byte for byte.
 void write(const char *key, const QString &value);
 
+// The web service the Internet features and the updater talk to: [WEB] base
+// of options.cfg (a school points its machines at its own websvc there), else
+// the project's websvc on this machine. Never ends in "/", so paths append.
+inline constexpr auto kWebSection = "WEB";
+inline constexpr auto kWebBaseKey = "base";
+inline QString defaultWebBase()
+{
+    return QStringLiteral("http://127.0.0.1:8080");
+}
+QString webBaseAddress();
+
 } // namespace options

@@ -1,4 +1,5 @@
 #include "client/engine/practiceoptions.h"
+#include "client/options/optionsfile.h"
 #include "common/gbk.h"
 #include "common/programfolder.h"
 #include "support/qtprint.h"
@@ -120,6 +121,25 @@ TEST_F(Options, BannerIsTakenWhenItExists)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_EQ(PracticeOptions::read().bannerPath, f.fileName());
+}
+
+TEST_F(Options, WebBaseIsTheSchoolsServiceOrTheLocalOne)
+{
+    const struct {
+        const char *file;
+        const char *base;
+    } cases[] = {
+        {"", "http://127.0.0.1:8080"},
+        {"[WEB]\r\nbase=\r\n", "http://127.0.0.1:8080"},
+        {"[WEB]\r\nbase=http://10.1.2.3:8080\r\n", "http://10.1.2.3:8080"},
+        // A trailing slash would double the one every path starts with.
+        {"[web]\r\nBASE= https://typing.example.edu.cn// \r\n", "https://typing.example.edu.cn"},
+        {"[OPTION]\r\nbase=http://10.0.0.9\r\n", "http://127.0.0.1:8080"},
+    };
+    for (const auto &c : cases) {
+        writeOptions(c.file);
+        EXPECT_EQ(options::webBaseAddress(), QString::fromLatin1(c.base)) << c.file;
+    }
 }
 
 TEST(MarkCells, LayoutFollowsTheLineWidth)
