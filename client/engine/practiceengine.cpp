@@ -226,7 +226,8 @@ void PracticeEngine::StopExam()
     d.txtRealTime = scoring::elapsedText(m_minutesLeft, m_secondsLeft, m_timeLimit);
     d.beginCaption = QStringLiteral("开始测试(&B)");
     d.pauseVisible = false;
-    c.mnfileselect = c.mntime = true;
+    c.mnfileselect = true;
+    c.mntime = !m_durationLocked;
     c.mnStop = false;
     c.toolbar[0] = c.toolbar[1] = c.toolbar[4] = true;
     c.toolbar[3] = false;
@@ -338,12 +339,15 @@ bool PracticeEngine::loadLocalArticle(const QString &fileName)
     return true;
 }
 
-void PracticeEngine::loadInternetArticle(const QString &fileName, const QString &downloaded)
+void PracticeEngine::loadInternetArticle(const QString &fileName, const QString &downloaded, qint16 minutes)
 {
     setTimer(Timer::LoadFile, false);
     m_fileName = fileName;
+    m_timeLimit = minutes == 0 ? qint16(10) : minutes;
     completeLoad(articletext::normaliseInternet(downloaded, m_options.space == 1), fileName,
                  Source::Internet);
+    m_durationLocked = true;
+    m_controls.mntime = false;
 }
 
 void PracticeEngine::completeLoad(const QString &normalised, const QString &fileName, Source source)
@@ -357,7 +361,8 @@ void PracticeEngine::completeLoad(const QString &normalised, const QString &file
     m_prevLength = 0;
     if (fileName.size() > 4)
         d.statusPanel[3] =
-            fileName.chopped(4) + (source == Source::Internet ? QStringLiteral("(网)") : QString());
+            (source == Source::Internet ? QStringLiteral("(网)") : QString()) + fileName.chopped(4);
+    m_durationLocked = false;
     m_testKind = source == Source::Internet ? QStringLiteral("互联网") : QStringLiteral("自选");
     setCompareFrom(0);
     clearInput();
@@ -407,6 +412,7 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
     Display &d = m_display;
     Controls &c = m_controls;
     m_words = paper.words;
+    m_durationLocked = false;
     m_testKind = QStringLiteral("试卷");
     d.statusPanel[3] = QStringLiteral("内网试卷");
     // Substitution lets any key count as right: no place in a paper test,

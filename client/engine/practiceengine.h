@@ -102,7 +102,10 @@ class PracticeEngine
     void chooseArticleFile(const QString &fileName);
     // Returns false when the file could not be read (a message was shown).
     bool loadLocalArticle(const QString &fileName);
-    void loadInternetArticle(const QString &fileName, const QString &downloaded);
+    // The downloaded text of an Internet article, timed by its list entry
+    // (0: 10 minutes); the duration stays the list's until a local article
+    // is loaded.
+    void loadInternetArticle(const QString &fileName, const QString &downloaded, qint16 minutes);
     // The assembled PAPER buffer; false when the server had none prepared.
     bool loadExamPaper(const QString &buffer);
     void loadExamPaper(const lanmsg::Paper &paper);
@@ -218,6 +221,7 @@ class PracticeEngine
     qint32 m_speed = 0;
     float m_score = 0.0f;
     qint64 m_loadCount = 0;
+    bool m_durationLocked = false; // an Internet article's list gives the time
     QString m_fileName;
 };
 

@@ -484,10 +484,24 @@ TEST_F(Engine, RandomStartAndInternetArticles)
     EXPECT_EQ(eng->standardText(), article.right(625) + u("全文结束。"));
     EXPECT_EQ(d().txtSum, u("630"));
 
-    eng->loadInternetArticle(u("秋天.txt"), u("xy秋 天\r\n的校园"));
+    eng->loadInternetArticle(u("秋天.txt"), u("xy秋 天\r\n的校园"), 50);
     EXPECT_EQ(eng->standardText(), u("秋天的校园本文结束。"));
     EXPECT_EQ(eng->testKind(), u("互联网"));
-    EXPECT_EQ(d().statusPanel[3], u("秋天(网)"));
+    EXPECT_EQ(d().statusPanel[3], u("(网)秋天"));
+    EXPECT_EQ(eng->timeLimit(), 50);
+    EXPECT_EQ(d().txtMinute, u("50"));
+
+    // The list sets the duration: not the user, not even after the test.
+    EXPECT_FALSE(c().mntime);
+    eng->begin();
+    type(u("秋"));
+    eng->stop();
+    EXPECT_FALSE(c().mntime);
+    EXPECT_TRUE(c().mnfileselect);
+    eng->loadInternetArticle(u("短.txt"), u("xy短"), 0);
+    EXPECT_EQ(eng->timeLimit(), 10);
+    load(article);
+    EXPECT_TRUE(c().mntime);
 }
 
 TEST_F(Engine, SubstitutionModeAfterThreeDeletes)
