@@ -33,7 +33,9 @@ ClientApp::ClientApp(Desktop desktop)
       m_clock(desktop.clock ? *desktop.clock : m_systemClock),
       m_inputMethods(desktop.inputMethods ? std::move(desktop.inputMethods) : shell::createInputMethods()),
       m_layouts(*m_inputMethods), m_dailyLimit(m_prompts, m_clock),
-      m_records(m_session, m_store, m_prompts, m_clock), m_scores(m_exam)
+      m_records(m_session, m_store, m_prompts, m_clock), m_scores(m_exam),
+      m_web({&m_prompts, &m_clock, desktop.online, desktop.launcher, desktop.machine, {}}, m_session, m_store,
+            m_records)
 {
 }
 
@@ -85,9 +87,11 @@ frmMain &ClientApp::openMain()
         services.scores = &m_scores;
         services.inputMethods = m_inputMethods.get();
         services.clock = &m_clock;
+        services.web = &m_web.service();
         m_window = std::make_unique<frmMain>(m_session, services);
         m_window->setDailyLimit(&m_dailyLimit);
         wireMain(*m_window);
+        m_web.attach(*m_window);
     }
     return *m_window;
 }

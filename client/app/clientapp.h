@@ -12,6 +12,7 @@
 #include "client/shell/core/login.h"
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/frmLogin.h"
+#include "client/web/windows/webfeatures.h"
 #include "common/clock.h"
 #include "common/prompts.h"
 
@@ -33,6 +34,10 @@ class ClientApp : public QObject
         desktop::Prompts *prompts = nullptr;
         desktop::Clock *clock = nullptr;
         std::unique_ptr<shell::InputMethods> inputMethods;
+        // The web service's side of the desktop (online check, browser, machine names).
+        web::OnlineCheck *online = nullptr;
+        web::Launcher *launcher = nullptr;
+        web::MachineInfo *machine = nullptr;
     };
 
     ClientApp();
@@ -53,6 +58,7 @@ class ClientApp : public QObject
     ExamLogin &lanLogin() { return m_lanLogin; }
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
+    WebFeatures &web() { return m_web; }
 
   private:
     frmMain &openMain();
@@ -76,6 +82,7 @@ class ClientApp : public QObject
     ExamLogin m_lanLogin{m_exam};
     shell::RecordStoreSink m_records;
     ExamScoreSender m_scores;
+    WebFeatures m_web;
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<frmLogin> m_login;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -33,7 +34,8 @@ QString filesFolder()
 frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     : QDialog(parent), sourceOptions{new QRadioButton(QStringLiteral("本地文章"), this),
                                      new QRadioButton(QStringLiteral("互联网文章"), this)},
-      articleList(new QTreeWidget(this)), noteLabel(new QLabel(localNote(), this)),
+      articleList(new QTreeWidget(this)), netList(new QTreeWidget(this)),
+      loadingPanel(new QLabel(loadingText(), this)), noteLabel(new QLabel(localNote(), this)),
       okButton(new QPushButton(QStringLiteral("确定"), this)),
       cancelButton(new QPushButton(QStringLiteral("取消"), this)), m_prompts(prompts)
 {
@@ -41,6 +43,8 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     controlnames::nameArray(sourceOptions, "optList");
     controlnames::name({
         {articleList, "lvLocal"},
+        {netList, "lvNet"},
+        {loadingPanel, "picLoading"},
         {noteLabel, "lblNote"},
         {okButton, "cmdOK"},
         {cancelButton, "cmdCancel"},
@@ -54,16 +58,31 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     sourceOptions[1]->setEnabled(false);
     sourceOptions[1]->setToolTip(QStringLiteral("互联网文章暂不可用"));
 
+    for (QTreeWidget *list : {articleList, netList}) {
+        list->setRootIsDecorated(false);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setFrameShape(QFrame::NoFrame);
+        list->setWordWrap(false);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setFixedSize(360, 260);
+        list->header()->setStretchLastSection(false);
+    }
     articleList->setColumnCount(1);
     articleList->setHeaderLabels({QStringLiteral("文章")});
-    articleList->setRootIsDecorated(false);
-    articleList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    articleList->setFrameShape(QFrame::NoFrame);
-    articleList->setWordWrap(false);
-    articleList->setSelectionMode(QAbstractItemView::SingleSelection);
-    articleList->setFixedSize(360, 260);
-    articleList->header()->setStretchLastSection(false);
     articleList->setColumnWidth(0, articleList->width() - 500 / kTwipsPerPixel);
+    netList->setColumnCount(5);
+    netList->setHeaderLabels({QStringLiteral("文章"), QStringLiteral("时长"), QStringLiteral("上线日期"),
+                              QStringLiteral("FILEID"), QStringLiteral("ADDR")});
+    // 2600, 1200 and 1800 twips in a list 5400 twips wide, fitted to ours.
+    netList->setColumnWidth(0, 170);
+    netList->setColumnWidth(1, 60);
+    netList->setColumnWidth(2, 110);
+    netList->setColumnHidden(3, true);
+    netList->setColumnHidden(4, true);
+    loadingPanel->setAlignment(Qt::AlignCenter);
+    loadingPanel->setStyleSheet(QStringLiteral("QLabel { background: #fffde7; border: 1px solid #c9b458; }"));
+    loadingPanel->setFixedSize(200, 48);
+    loadingPanel->hide();
     noteLabel->setStyleSheet(QStringLiteral("color: #555;"));
 
     auto *options = new QHBoxLayout;
@@ -76,7 +95,10 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     listFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto *listLayout = new QVBoxLayout(listFrame);
     listLayout->setContentsMargins(1, 1, 1, 1);
-    listLayout->addWidget(articleList);
+    m_lists = new QStackedWidget(listFrame);
+    m_lists->addWidget(articleList);
+    m_lists->addWidget(netList);
+    listLayout->addWidget(m_lists);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -96,6 +118,9 @@ frmFile::frmFile(desktop::Prompts &prompts, QWidget *parent)
     connect(okButton, &QPushButton::clicked, this, &frmFile::okClicked);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(articleList, &QTreeWidget::itemDoubleClicked, this, [this] { okClicked(); });
+    connect(netList, &QTreeWidget::itemDoubleClicked, this, [this] { okClicked(); });
+    for (int i = 0; i < 2; ++i)
+        connect(sourceOptions[size_t(i)], &QRadioButton::clicked, this, [this, i] { selectList(i); });
 
     m_source = 0;
     loadLocalList();
@@ -128,12 +153,64 @@ void frmFile::loadLocalList()
     articleList->setCurrentItem(nullptr);
 }
 
+void frmFile::setInternetSource(web::WebService *web)
+{
+    m_netList = web ? std::make_unique<web::NetList>(*web) : nullptr;
+    sourceOptions[1]->setEnabled(web != nullptr);
+    sourceOptions[1]->setToolTip({});
+}
+
+void frmFile::selectList(int index)
+{
+    m_source = index;
+    sourceOptions[size_t(index)]->setChecked(true);
+    if (index == 0) {
+        m_lists->setCurrentWidget(articleList);
+        noteLabel->setText(localNote());
+        loadLocalList();
+        return;
+    }
+    m_lists->setCurrentWidget(netList);
+    noteLabel->setText(internetNote());
+    loadingPanel->move((width() - loadingPanel->width()) / 2, (height() - loadingPanel->height()) / 2);
+    loadingPanel->raise();
+    loadingPanel->show();
+    loadingPanel->repaint();
+    loadNetList();
+    loadingPanel->hide();
+}
+
+void frmFile::loadNetList()
+{
+    netList->clear();
+    if (!m_netList)
+        return;
+    QList<web::NetArticle> rows;
+    const auto outcome = m_netList->fill(&rows);
+    for (const web::NetArticle &a : rows)
+        new QTreeWidgetItem(netList, {a.title, web::timeCell(a.timelen), a.date, a.fileid, a.addr});
+    netList->setCurrentItem(nullptr);
+    if (outcome == web::NetList::Outcome::Offline) {
+        loadingPanel->hide();
+        selectList(0);
+    }
+}
+
+void frmFile::done(int result)
+{
+    // Closing while the list loads ends its transfer.
+    if (m_netList)
+        m_netList->cancel();
+    QDialog::done(result);
+}
+
 // cmdOK's click
 void frmFile::okClicked()
 {
-    if (articleList->topLevelItemCount() == 0)
+    QTreeWidget *list = sourceOptions[0]->isChecked() ? articleList : netList;
+    if (list->topLevelItemCount() == 0)
         return;
-    const QList<QTreeWidgetItem *> selected = articleList->selectedItems();
+    const QList<QTreeWidgetItem *> selected = list->selectedItems();
     if (selected.isEmpty()) {
         m_prompts.message(desktop::Icon::None, QStringLiteral("Zuve"), QStringLiteral("请选择文章！"));
         return;
@@ -141,6 +218,9 @@ void frmFile::okClicked()
     // Only an article that is really opened counts against the daily limit.
     if (m_countArticle && !m_countArticle())
         return;
-    m_fileName = selected.first()->text(0) + QStringLiteral(".txt");
+    const QTreeWidgetItem *row = selected.first();
+    m_fileName = row->text(0) + QStringLiteral(".txt");
+    if (list == netList)
+        m_internetChoice = web::choiceFromRow(row->text(0), row->text(1), row->text(3), row->text(4));
     accept();
 }

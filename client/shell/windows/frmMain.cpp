@@ -12,6 +12,7 @@
 #include "client/shell/windows/frmFile.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmTime.h"
+#include "client/web/core/internetarticle.h"
 #include "common/ui/screencentre.h"
 #include "common/ui/widgetprompts.h"
 
@@ -233,10 +234,12 @@ void frmMain::buildMenus()
     menuBar()->addMenu(recordMenu);
     menuBar()->addMenu(helpMenu);
 
-    // Ranking, update check, the maker's site and the about page need the
-    // web service; they stay off until it is there.
-    for (QAction *a : {submitRankAction, rankListAction, checkUpdateAction, homePageAction, aboutAction})
+    // The maker's site and the about page are not there yet.
+    for (QAction *a : {homePageAction, aboutAction})
         a->setEnabled(false);
+    connect(submitRankAction, &QAction::triggered, this, &frmMain::rankRequested);
+    connect(rankListAction, &QAction::triggered, this, &frmMain::rankListRequested);
+    connect(checkUpdateAction, &QAction::triggered, this, &frmMain::updateCheckRequested);
 
     connect(chooseArticleAction, &QAction::triggered, this, &frmMain::chooseArticleCommand);
     connect(setTimeAction, &QAction::triggered, this, &frmMain::setTimeCommand);
@@ -657,6 +660,12 @@ void frmMain::toolbarClick(int index)
     case 6:
         requirePaper();
         break;
+    case 7:
+        emit rankRequested();
+        break;
+    case 9:
+        emit updateCheckRequested();
+        break;
     case 11:
         close();
         break;
@@ -708,8 +717,13 @@ void frmMain::refresh()
         toolbarItems[size_t(i)]->setEnabled(c.toolbar[size_t(i)]);
     toolbarItems[4]->setEnabled(c.toolbar[4] && hooked(&frmMain::settingsRequested));
     toolbarItems[5]->setEnabled(hooked(&frmMain::recordsRequested));
-    for (int i = 7; i <= 10; ++i)
-        toolbarItems[size_t(i)]->setEnabled(false);
+    submitRankAction->setEnabled(hooked(&frmMain::rankRequested));
+    rankListAction->setEnabled(hooked(&frmMain::rankListRequested));
+    checkUpdateAction->setEnabled(hooked(&frmMain::updateCheckRequested));
+    toolbarItems[7]->setEnabled(submitRankAction->isEnabled());
+    toolbarItems[8]->setEnabled(false);
+    toolbarItems[9]->setEnabled(checkUpdateAction->isEnabled());
+    toolbarItems[10]->setEnabled(false);
     toolbarItems[11]->setEnabled(true);
 
     setTextIfChanged(minuteBox, d.txtMinute);
@@ -846,9 +860,24 @@ void frmMain::openArticleChooser()
     if (m_dailyLimit) {
         chooser.setDailyLimit([this] { return m_dailyLimit->countArticle(m_session.currentUser); });
     }
-    if (chooser.exec() != QDialog::Accepted)
-        return;
+    if (m_services.web)
+        chooser.setInternetSource(m_services.web);
+    const int accepted = chooser.exec();
+    // Selecting a list sets the source, whether or not an article was taken.
     m_engine->setArticleSource(chooser.articleSource());
+    if (accepted != QDialog::Accepted)
+        return;
+    if (const auto internet = chooser.internetChoice()) {
+        m_services.web->setArticleId(internet->fileid);
+        // After the chooser has gone, as the local load does.
+        QTimer::singleShot(10, this, [this, choice = *internet] {
+            setBusyCursor(true);
+            web::loadInternetArticle(*m_services.web, *m_engine, choice);
+            setBusyCursor(false);
+            refresh();
+        });
+        return;
+    }
     m_engine->chooseArticleFile(chooser.fileName());
 }
 
@@ -938,5 +967,6 @@ void frmMain::closeEvent(QCloseEvent *event)
         QCoreApplication::processEvents();
         emit examGoodbyeDue();
     }
+    emit exitChecksDue();
     event->accept();
 }

@@ -34,6 +34,11 @@ class QLineEdit;
 class QMenu;
 class QTimer;
 
+namespace web
+{
+class WebService;
+}
+
 namespace shell
 {
 class DailyLimit;
@@ -54,6 +59,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
         engine::ScoreSender *scores = nullptr;       // a LAN exam's results; none when null
         shell::InputMethods *inputMethods = nullptr; // the typing layout; none when null
         desktop::Clock *clock = nullptr;             // the system clock when null
+        web::WebService *web = nullptr;              // the Internet list and articles; none when null
     };
 
     // session: the client-wide state (current user, mode, typing layout); it
@@ -157,6 +163,12 @@ class frmMain : public QMainWindow, private engine::WindowPort
     void examGoodbyeDue();
     // The window was hidden for the credits and shown again.
     void creditsClosed();
+    // The web service's commands (menus and toolbar).
+    void rankRequested();
+    void rankListRequested();
+    void updateCheckRequested();
+    // The window closes, after the exam goodbye: the exit-time update check.
+    void exitChecksDue();
 
   protected:
     bool event(QEvent *event) override;

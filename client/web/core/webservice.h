@@ -53,6 +53,10 @@ class WebService
     QString ipToCityUrl() const { return m_ipToCityUrl; }
     QString defaultIpToCityUrl() const;
 
+    // The `fileid` of the Internet article chosen last: it goes with the score.
+    void setArticleId(const QString &id) { m_articleId = id; }
+    QString articleId() const { return m_articleId; }
+
   private:
     WebPorts m_ports;
     Fetcher::Timing m_timing;
@@ -62,6 +66,7 @@ class WebService
     QString m_naviUrl;
     QString m_ipToCityUrl;
     bool m_startupRan = false;
+    QString m_articleId;
 };
 
 } // namespace web
