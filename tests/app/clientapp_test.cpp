@@ -29,6 +29,12 @@ namespace
 using shelluitest::u;
 using shelluitest::whenModal;
 
+// No web service in these tests: nothing may reach whatever listens on the
+// default address.
+struct Offline : web::OnlineCheck {
+    bool online() override { return false; }
+};
+
 struct OneLayout : shell::InputMethods {
     QList<shell::InputLayout> layouts() override { return {{QStringLiteral("keyboard-us"), QString()}}; }
     void activate(const QString &) override {}
@@ -45,6 +51,7 @@ class Client : public shelluitest::ProgramFolder
         desktop.prompts = &prompts;
         desktop.clock = &clock;
         desktop.inputMethods = std::make_unique<OneLayout>();
+        desktop.online = &offline;
         app = std::make_unique<ClientApp>(std::move(desktop));
         app->showLogin();
         ASSERT_NE(app->loginWindow(), nullptr);
@@ -86,6 +93,7 @@ class Client : public shelluitest::ProgramFolder
 
     FakePrompts prompts;
     FakeClock clock;
+    Offline offline;
     std::unique_ptr<ClientApp> app;
 };
 
