@@ -223,7 +223,7 @@ TEST_F(Ranking, ChecksSayWhyNothingIsSentInTheirOrder)
 TEST_F(Ranking, TheRecordTheWebServiceDecodesCarriesEveryFieldInOrder)
 {
     // "地点：" page as the IP-to-location service writes it; "北京" in GBK.
-    stub.route("/soft/veda/ip2city.asp", body("<html><center>IP\xa3\xba"
+    stub.route("/soft/veda/ip.asp", body("<html><center>IP\xa3\xba"
                                               "192.168.1.23\xa3\xba\xb1\xb1\xbe\xa9</center></html>"));
     web::RankSubmission rank(*service);
     web::RankInputs in = finished();
@@ -237,7 +237,7 @@ TEST_F(Ranking, TheRecordTheWebServiceDecodesCarriesEveryFieldInOrder)
 
     // No location page, no end time, a "|" in the name and the machine's
     // names: the record still has its twenty fields.
-    stub.route("/soft/veda/ip2city.asp", body("no location here"));
+    stub.route("/soft/veda/ip.asp", body("no location here"));
     port.user = u("王|五");
     machine.computer = u("PC|08");
     in.endTime.clear();
@@ -259,13 +259,13 @@ TEST_F(Ranking, TheDefaultUserIsAskedForANameBeforeTheLocationIsFetched)
     port.log = &log;
     port.user = u("用户一");
     port.newName = u("李四");
-    stub.route("/soft/veda/ip2city.asp", stall());
+    stub.route("/soft/veda/ip.asp", stall());
     web::RankSubmission rank(*service);
     rank.submit(finished(), port);
     EXPECT_EQ(log, QStringList{u("name dialog")});
     EXPECT_EQ(sentFields(launcher.opened.last())[1], u("李四"));
     // The page never answered: both attempts, then an empty location.
-    EXPECT_EQ(stub.hits("/soft/veda/ip2city.asp"), 2);
+    EXPECT_EQ(stub.hits("/soft/veda/ip.asp"), 2);
 }
 
 // ---- the update check

@@ -17,7 +17,7 @@ void WebService::say(const QString &text, desktop::Icon icon)
 
 QString WebService::defaultIpToCityUrl() const
 {
-    return m_sites.defaultBase() + QStringLiteral("/soft/veda/ip2city.asp");
+    return m_sites.defaultBase() + QStringLiteral("/soft/veda/ip.asp");
 }
 
 void WebService::startup()
