@@ -224,7 +224,7 @@ TEST_F(Ranking, TheRecordTheWebServiceDecodesCarriesEveryFieldInOrder)
 {
     // "地点：" page as the IP-to-location service writes it; "北京" in GBK.
     stub.route("/soft/veda/ip.asp", body("<html><center>IP\xa3\xba"
-                                              "192.168.1.23\xa3\xba\xb1\xb1\xbe\xa9</center></html>"));
+                                         "192.168.1.23\xa3\xba\xb1\xb1\xbe\xa9</center></html>"));
     web::RankSubmission rank(*service);
     web::RankInputs in = finished();
     rank.submit(in, port);
