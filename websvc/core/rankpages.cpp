@@ -15,7 +15,7 @@ header a{color:#fff;text-decoration:none;font-weight:bold;font-size:1.15em}
 main{max-width:60em;margin:0 auto;padding:1em}
 h1{font-size:1.3em;margin:.3em 0 .6em}
 h2{font-size:1.1em;margin:1.4em 0 .4em}
-h2 a{color:#2b5c28}
+h2 a,main a{color:#2b5c28}
 p.note{background:#fff;border-left:4px solid #3d7a3a;padding:.6em .8em;margin:0 0 1em}
 p.refused{border-left-color:#b33}
 p.place{font-size:1.2em}
@@ -28,7 +28,8 @@ tr.mine td{background:#fff4c2;font-weight:bold}
 tr.gap td{text-align:center;color:#889}
 p.empty{color:#667}
 footer{color:#778;font-size:.85em;text-align:center;padding:1.5em}
-@media (max-width:40em){main{padding:.5em}th,td{padding:.35em .4em}table{font-size:.88em}}
+th small{font-size:.8em}
+@media (max-width:40em){main{padding:.5em}th,td{padding:.35em .3em}table{font-size:.85em}.date,th small{display:none}}
 )";
 
 QString page(const QString &title, const QString &body)
@@ -54,21 +55,21 @@ QString rowHtml(const RankRow &r, bool mine)
     return (mine ? QStringLiteral("<tr class=\"mine\">") : QStringLiteral("<tr>")) +
            cell(QString::number(r.place), true) + cell(r.name) +
            cell(r.location.isEmpty() ? QStringLiteral("—") : r.location) +
-           cell(scoreText(r.scoreTenths), true) +
-           cell(QString::number(r.speed) + QStringLiteral(" 字/分"), true) +
+           cell(scoreText(r.scoreTenths), true) + cell(QString::number(r.speed), true) +
            cell(QString::number(r.accuracy) + u'%', true) + cell(r.elapsedText, true) +
-           cell(r.received.left(10)) + QStringLiteral("</tr>");
+           QStringLiteral("<td class=\"date\">") + r.received.left(10).toHtmlEscaped() +
+           QStringLiteral("</td></tr>");
 }
 
 QString table(const std::vector<RankRow> &rows, const std::optional<RankRow> &mine)
 {
     if (rows.empty())
         return QStringLiteral("<p class=\"empty\">还没有成绩。</p>");
-    QString t =
-        QStringLiteral("<div class=\"scroll\"><table><thead><tr><th class=\"num\">名次</th><th>姓名</th>"
-                       "<th>地区</th><th class=\"num\">成绩</th><th class=\"num\">速度</th>"
-                       "<th class=\"num\">正确率</th><th class=\"num\">用时</th><th>日期</th></tr></thead>"
-                       "<tbody>");
+    QString t = QStringLiteral(
+        "<div class=\"scroll\"><table><thead><tr><th class=\"num\">名次</th><th>姓名</th>"
+        "<th>地区</th><th class=\"num\">成绩</th><th class=\"num\">速度<small>（字/分）</small></th>"
+        "<th class=\"num\">正确率</th><th class=\"num\">用时</th><th class=\"date\">日期</th></tr></thead>"
+        "<tbody>");
     bool shown = false;
     for (const RankRow &r : rows) {
         const bool isMine = mine && mine->id == r.id;
