@@ -135,9 +135,13 @@ Figures drive(quint16 port, qint64 pid, int connections, int seconds, const std:
 
 void report(const char *what, const Figures &f, int seconds)
 {
-    std::printf(
-        "%-34s %8.0f /s   server CPU %4.0f%% of one core   median %6.2f ms   p99 %6.2f ms   non-200: %d\n",
-        what, f.perSecond, 100.0 * f.cpuSeconds / seconds, f.medianUs / 1000.0, f.p99Us / 1000.0, f.failures);
+    // Requests per second of server CPU: what one core serves when the
+    // driver on the same machine is not the limit.
+    const double perCpuSecond = f.cpuSeconds > 0 ? f.perSecond * seconds / f.cpuSeconds : 0.0;
+    std::printf("%-32s %6.0f /s  server CPU %3.0f%%  %6.0f per CPU-second  median %6.2f ms  p99 %6.2f ms"
+                "  non-200: %d\n",
+                what, f.perSecond, 100.0 * f.cpuSeconds / seconds, perCpuSecond, f.medianUs / 1000.0,
+                f.p99Us / 1000.0, f.failures);
     std::fflush(stdout);
 }
 
