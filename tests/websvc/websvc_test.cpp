@@ -161,6 +161,7 @@ TEST(WebServiceContent, RefusesRequestTargetsOver8KiB)
     // A rank record of 8 KiB is refused before it is decoded or counted.
     EXPECT_EQ(s.get(QStringLiteral("/rank.asp?rankstr=") + QString(8200, u'a')).status, 414);
     EXPECT_EQ(s.request("POST /rank.asp HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n").status, 405);
+    EXPECT_TRUE(s.log.last().startsWith(u"127.0.0.1 POST /rank.asp 405 ")) << s.log.last().toStdString();
 }
 
 // --- Ranking, on SQLite and on PostgreSQL ---

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QMetaEnum>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -348,8 +349,9 @@ void WebService::send(const QHttpServerRequest &request, QTcpSocket *socket, con
     if (request.url().hasQuery())
         target += QStringLiteral("?…");
     const QString line = client.toString() + u' ' +
-                         (request.method() == QHttpServerRequest::Method::Head ? QStringLiteral("HEAD")
-                                                                               : QStringLiteral("GET")) +
+                         QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
+                                                 int(request.method())))
+                             .toUpper() +
                          u' ' + target.left(200) + u' ' + QString::number(reply.status) + u' ' +
                          QString::number(reply.body.size());
     if (m_log)
