@@ -36,7 +36,7 @@ test-asan: deps
 
 # Short libFuzzer runs, JOBS at a time, over the readers of bytes from the
 # network and from files, each from its seed corpus in tests/fuzz/corpus.
-FUZZ_TARGETS := lanframer replyframer gbk ini lanmsg paperintake articlepaper codehint options
+FUZZ_TARGETS := lanframer replyframer gbk ini lanmsg paperintake articlepaper codehint options rankrecord
 
 $(BUILD_FUZZ)/CMakeCache.txt:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

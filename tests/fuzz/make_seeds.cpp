@@ -11,6 +11,7 @@
 #include "common/gbk.h"
 #include "common/lanmsg.h"
 #include "common/programfolder.h"
+#include "common/rankrecord.h"
 #include "server/core/paperconfig.h"
 
 #include <QDir>
@@ -279,6 +280,34 @@ void fileSeeds(const QString &home, const Articles &a)
          readFile(programfolder::file(QString::fromLatin1(PaperConfig::kFile))));
 }
 
+// Rank records as the client encodes them: Chinese and ASCII names, an empty location.
+void rankSeeds()
+{
+    startTarget(QStringLiteral("rankrecord"));
+    QRandomGenerator random(3);
+    rank::RankRecord r;
+    r.userName = QStringLiteral("张三");
+    r.score = QStringLiteral("85.5");
+    r.endTime = QStringLiteral("2026/5/4 9:05:03");
+    r.systemUser = QStringLiteral("pupil");
+    r.localIp = QStringLiteral("10.1.2.3");
+    r.computerName = QStringLiteral("PC-01");
+    r.location = QStringLiteral("青禾一中");
+    r.fileId = QStringLiteral("qh-autumn");
+    r.rightCount = QStringLiteral("300");
+    r.wrongCount = QStringLiteral("20");
+    r.accuracy = QStringLiteral("94%");
+    r.speed = QStringLiteral("32");
+    r.elapsed = QStringLiteral("10分00秒");
+    r.deleteCount = QStringLiteral("0");
+    seed(QStringLiteral("rankrecord"), QStringLiteral("record"), rank::encode(r, random).toLatin1());
+    r.userName = QStringLiteral("Li Lei");
+    r.location.clear();
+    seed(QStringLiteral("rankrecord"), QStringLiteral("ascii"), rank::encode(r, random).toLatin1());
+    seed(QStringLiteral("rankrecord"), QStringLiteral("short"),
+         rank::encodeText(QStringLiteral("abc"), random).toLatin1());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -290,5 +319,6 @@ int main(int argc, char **argv)
     const Articles articles = readArticles(home);
     lanSeeds(articles);
     fileSeeds(home, articles);
+    rankSeeds();
     return 0;
 }
