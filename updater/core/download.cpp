@@ -196,7 +196,7 @@ ProgressRecord Download::finalRecord() const
     ProgressRecord record;
     record.stage = m_result.ok ? ProgressRecord::Done : ProgressRecord::Failed;
     record.speedText = m_speedText;
-    record.percentage = m_result.ok ? 100 : m_percentage;
+    record.percentage = m_percentage;
     record.received = m_received;
     record.messages = m_result.messages;
     return record;
