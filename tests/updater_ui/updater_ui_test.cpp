@@ -3,6 +3,7 @@
 #include "updater/app/frmUpdater.h"
 
 #include "common/gbk.h"
+#include "common/ui/widgetprompts.h"
 #include "support/fakeprompts.h"
 #include "support/httpstub.h"
 #include "support/programfolder_fixture.h"
@@ -10,13 +11,15 @@
 #include "updater/core/launcher.h"
 #include "updater/core/updatedownloader.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -129,4 +132,21 @@ TEST_F(UpdaterDialog, ShowsTheCheckAndTheRecordsThenClosesAfterThePackage)
     ASSERT_TRUE(pumpUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(control<QLabel>("1005")->text(), QStringLiteral("100%"));
     EXPECT_EQ(launcher.files, QStringList{file(QStringLiteral("setup.run"))});
+}
+
+TEST_F(UpdaterDialog, TheAboutBoxIsWideEnoughForItsTitle)
+{
+    desktop::WidgetPrompts real;
+    UpdateDownloader withBoxes(real, launcher);
+    int boxWidth = 0, titleWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        boxWidth = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+        box->accept();
+    });
+    withBoxes.aboutClicked();
+    // The frame's icon and three buttons take about 100 pixels beside the title.
+    EXPECT_GE(boxWidth, titleWidth + 100);
 }
