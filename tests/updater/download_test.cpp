@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -289,4 +293,76 @@ TEST_F(DownloadTest, TheCallingThreadsDownloadReportsNothingAndReturnsTheResult)
 
     j.url = QUrl(QStringLiteral("http://127.0.0.1:1/typeupt.asp"));
     EXPECT_EQ(downloadNow(j).messages, QStringList{text::cannotOpenAddress()});
+}
+
+namespace
+{
+
+// An https server on 127.0.0.1 with a self-signed certificate for that
+// address (tests/updater/data): one fixed answer per connection.
+class TlsStub : public QTcpServer
+{
+  public:
+    explicit TlsStub(QByteArray body) : m_body(std::move(body))
+    {
+        QFile crt(QStringLiteral(ZUVE_TEST_DATA "/loopback.crt"));
+        QFile key(QStringLiteral(ZUVE_TEST_DATA "/loopback.key"));
+        if (crt.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+            certificate = QSslCertificate(crt.readAll());
+            m_key = QSslKey(key.readAll(), QSsl::Rsa);
+        }
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QSslCertificate certificate;
+
+  protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(certificate);
+        socket->setPrivateKey(m_key);
+        auto head = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, head] {
+            head->append(socket->readAll());
+            if (!head->contains("\r\n\r\n"))
+                return;
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                          QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        socket->startServerEncryption();
+    }
+
+  private:
+    QByteArray m_body;
+    QSslKey m_key;
+};
+
+} // namespace
+
+TEST_F(DownloadTest, HttpsChecksTheServersCertificate)
+{
+    TlsStub server(noise(40000));
+    ASSERT_FALSE(server.certificate.isNull());
+    DownloadJob j = job("/");
+    j.url = QUrl(QStringLiteral("https://127.0.0.1:%1/pkg").arg(server.serverPort()));
+
+    // Not signed by anyone this machine trusts: refused.
+    QList<ProgressRecord> records = run(j);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.last().messages, QStringList{text::cannotOpenAddress()});
+    EXPECT_TRUE(folder().isEmpty());
+
+    // Trusted (as a school's own authority would be): downloaded.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(server.certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    records = run(j);
+    QSslConfiguration::setDefaultConfiguration(before);
+    ASSERT_FALSE(records.isEmpty());
+    EXPECT_EQ(records.last().stage, ProgressRecord::Done);
+    EXPECT_EQ(readAll(dir.filePath(QStringLiteral("pkg.bin"))).size(), 40000);
 }
