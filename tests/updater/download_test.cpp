@@ -55,7 +55,6 @@ class DownloadTest : public ::testing::Test
         DownloadJob j;
         j.url = QUrl(stub.base() + QString::fromLatin1(path));
         j.localPath = dir.filePath(name);
-        j.stallMs = 400;
         j.reportProgress = true;
         return j;
     }
@@ -215,6 +214,7 @@ TEST_F(DownloadTest, FailuresEndWithTheRoutinesMessageAndLeaveNoHalfFile)
         old.close();
         DownloadJob j = job("/");
         j.url = QUrl(c.url);
+        j.stallMs = 400; // a server silent this long has stalled
         const QList<ProgressRecord> records = run(j);
         ASSERT_FALSE(records.isEmpty());
         EXPECT_EQ(records.last().stage, ProgressRecord::Failed);

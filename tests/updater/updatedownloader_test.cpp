@@ -47,7 +47,6 @@ class UpdateDownloaderTest : public TempProgramFolder
     {
         TempProgramFolder::SetUp();
         logic.setWebBase(stub.base());
-        logic.setStallTimeout(500, 500);
         QObject::connect(&logic, &UpdateDownloader::closeRequested, [this] { closed = true; });
         installed({QStringLiteral("[VERSION]"), QStringLiteral("total=12"), QStringLiteral("ver=10.1"),
                    QStringLiteral("build=3")});

@@ -33,12 +33,6 @@ UpdateDownloader::~UpdateDownloader()
     m_worker.reset();
 }
 
-void UpdateDownloader::setStallTimeout(int checkMs, int downloadMs)
-{
-    m_checkStallMs = checkMs;
-    m_downloadStallMs = downloadMs;
-}
-
 void UpdateDownloader::say(const QString &text)
 {
     m_prompts.message(desktop::Icon::Warning, text::title(), text);
@@ -53,7 +47,7 @@ bool UpdateDownloader::checkVersion()
     const QString base = m_webBase.isEmpty() ? options::webBaseAddress() : m_webBase;
     job.url = QUrl(base + QLatin1String(kVersionPath));
     job.localPath = newestFile();
-    job.stallMs = m_checkStallMs;
+    job.stallMs = kCheckStallMs;
     const DownloadResult result = downloadNow(job);
     if (!result.ok) {
         for (const QString &message : result.messages)
@@ -128,7 +122,7 @@ void UpdateDownloader::startDownload(const QString &url, const QString &fileName
     job.url = QUrl(url);
     job.localPath = programfolder::file(fileName);
     job.sha256 = sha256;
-    job.stallMs = m_downloadStallMs;
+    job.stallMs = kDownloadStallMs;
     job.reportProgress = true;
     m_localPath = job.localPath;
     m_speedText = QStringLiteral("0 KB/秒");

@@ -73,8 +73,6 @@ class UpdateDownloader : public QObject
     // The web service: options.cfg's [WEB] base, read when the check runs,
     // unless set here.
     void setWebBase(const QString &base) { m_webBase = base; }
-    // How long a silent server is waited for (the check and the downloads).
-    void setStallTimeout(int checkMs, int downloadMs);
 
     // Before the dialog shows. Says "版本检查失败！" after the reason when it
     // fails; the dialog opens either way.
@@ -112,8 +110,10 @@ class UpdateDownloader : public QObject
     desktop::Prompts &m_prompts;
     Launcher &m_launcher;
     QString m_webBase;
-    int m_checkStallMs = 10000;
-    int m_downloadStallMs = 30000;
+    // How long a silent server is waited for: the check holds up the
+    // dialog, so it gives up sooner.
+    static constexpr int kCheckStallMs = 10000;
+    static constexpr int kDownloadStallMs = 30000;
 
     QString m_details;
     bool m_newerVersion = false;
