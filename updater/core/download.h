@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -123,7 +122,7 @@ class Download : public QObject
     void finish(bool ok);
 
     DownloadJob m_job;
-    QPointer<QObject> m_receiver;
+    QObject *m_receiver; // outlives the download: its owner joins the worker first
     QNetworkAccessManager *m_network = nullptr;
     QNetworkReply *m_reply = nullptr;
     std::unique_ptr<QSaveFile> m_file;
