@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMessageBox>
@@ -36,6 +37,9 @@ QMessageBox::Icon boxIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// Window-manager icon and buttons beside a title, with some margin.
+constexpr int kTitleFrameRoom = 160;
+
 int run(QWidget *parent, Icon icon, const QString &title, const QString &text,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
 {
@@ -51,6 +55,11 @@ int run(QWidget *parent, Icon icon, const QString &title, const QString &text,
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(caption));
     box.setEscapeButton(escape);
+    // The frame shows the title beside its icon and buttons: a box with a
+    // short text would cut it ("关于…ter").
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(box.fontMetrics().horizontalAdvance(title) + kTitleFrameRoom, 0),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     screencentre::centre(&box, parent);
     return box.exec();
 }
