@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -17,6 +18,27 @@ std::atomic<SdlAudio *> s_instance{nullptr};
 QString noDevice()
 {
     return QStringLiteral("没有可用的音频设备，背景音乐和击键音效都不会播放。");
+}
+
+// FluidSynth takes any bytes after "MThd" and "plays" them as silence that
+// ends at once: the chunks are checked here, so a damaged piece is said.
+bool wholeMidi(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray b = f.read(4 << 20);
+    const auto be32 = [&b](qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); };
+    if (b.size() < 14 || !b.startsWith("MThd") || be32(4) < 6)
+        return false;
+    const int tracks = qFromBigEndian<quint16>(b.constData() + 10);
+    qsizetype at = 8 + qsizetype(be32(4));
+    for (int t = 0; t < tracks; ++t) {
+        if (at + 8 > b.size() || b.mid(at, 4) != "MTrk" || be32(at + 4) > quint32(b.size() - at - 8))
+            return false;
+        at += 8 + qsizetype(be32(at + 4));
+    }
+    return tracks > 0;
 }
 
 } // namespace
@@ -109,7 +131,8 @@ bool SdlPlayer::open(Device device, const QString &path, QString *error)
         if (m_audio->soundFont().isEmpty())
             return fail(error,
                         QStringLiteral("没有找到MIDI音色库（timgm6mb-soundfont），背景音乐不会播放。"));
-        m_music = Mix_LoadMUS(name.constData());
+        if (wholeMidi(path))
+            m_music = Mix_LoadMUS(name.constData());
         if (!m_music)
             return fail(error,
                         QStringLiteral("背景音乐文件“") + shown + QStringLiteral("”已损坏，不能播放。"));
