@@ -140,6 +140,10 @@ TEST_F(SdlBackEnd, HaltedSoundsNeverSayTheyEnded)
     rewound->play();
     closed->close();
     paused->pause();
+    // What the mixer reports for the halts is already queued: none of it
+    // passes for an end.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rewoundEnds.count + closedEnds.count + pausedEnds.count, 0);
     witness->play(); // started last, so the others would have ended before it
     QTRY_COMPARE_WITH_TIMEOUT(witnessEnds.count, 1, 3000);
     QCoreApplication::processEvents();
