@@ -4,6 +4,7 @@
 // makes it and runs the event loop; tests make it with fakes for the desktop
 // and drive the same wiring a pupil meets.
 
+#include "client/audio/soundboard.h"
 #include "client/engine/ports.h"
 #include "client/lan/core/examclient.h"
 #include "client/lan/core/examscoresender.h"
@@ -33,6 +34,7 @@ class ClientApp : public QObject
         desktop::Prompts *prompts = nullptr;
         desktop::Clock *clock = nullptr;
         std::unique_ptr<shell::InputMethods> inputMethods;
+        std::unique_ptr<audio::AudioOutput> audio; // SDL2_mixer when null
     };
 
     ClientApp();
@@ -51,6 +53,7 @@ class ClientApp : public QObject
     shell::UserStore &store() { return m_store; }
     ExamClient &exam() { return m_exam; }
     ExamLogin &lanLogin() { return m_lanLogin; }
+    audio::SoundBoard &sounds() { return m_sounds; }
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
 
@@ -76,6 +79,9 @@ class ClientApp : public QObject
     ExamLogin m_lanLogin{m_exam};
     shell::RecordStoreSink m_records;
     ExamScoreSender m_scores;
+    // Before the window, which plays through them until it goes.
+    std::unique_ptr<audio::AudioOutput> m_audio;
+    audio::SoundBoard m_sounds;
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<frmLogin> m_login;
 };
