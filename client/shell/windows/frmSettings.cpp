@@ -329,8 +329,13 @@ QWidget *frmSettings::buildFontPage()
 QWidget *frmSettings::buildSoundPage()
 {
     auto *page = new QWidget;
-    for (QPushButton *b : {playMusicButton, stopMusicButton, playRightButton, playWrongButton})
+    for (QPushButton *b : {playMusicButton, stopMusicButton, playRightButton, playWrongButton}) {
         b->setAutoDefault(false);
+        // Hidden with their option, they keep their room: the page does not jump.
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
+    }
     for (QComboBox *box : {musicCombo, rightSoundCombo, wrongSoundCombo})
         box->lineEdit()->setReadOnly(true);
 
