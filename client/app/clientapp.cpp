@@ -1,5 +1,6 @@
 #include "client/app/clientapp.h"
 
+#include "client/audio/sdl/sdlaudio.h"
 #include "client/shell/windows/HelpLauncher.h"
 #include "client/shell/windows/frmMain.h"
 #include "client/shell/windows/frmRecord.h"
@@ -19,6 +20,38 @@ std::unique_ptr<desktop::Prompts> ownPrompts(const ClientApp::Desktop &d)
     return std::make_unique<desktop::WidgetPrompts>();
 }
 
+// The sound page of the settings dialog on the main window's players; the
+// test under way decides what the players are left as when it closes.
+class SettingsSounds : public shell::SoundPreviewPort
+{
+  public:
+    SettingsSounds(audio::SoundBoard &board, const engine::PracticeEngine &engine)
+        : m_board(board), m_engine(engine)
+    {
+    }
+    void opened() override { m_board.settingsOpened(underWay()); }
+    void musicChosen(const QString &file) override { m_board.chooseMusic(file); }
+    void rightChosen(const QString &file) override { m_board.chooseRightKey(file); }
+    void wrongChosen(const QString &file) override { m_board.chooseWrongKey(file); }
+    void playMusic() override { m_board.previewMusic(); }
+    void stopMusic() override { m_board.stopMusic(); }
+    void playRight() override { m_board.previewRightKey(); }
+    void playWrong() override { m_board.previewWrongKey(); }
+    void closed() override { m_board.settingsClosed(underWay(), m_engine.clockRunning()); }
+
+  private:
+    bool underWay() const { return m_engine.clockRunning() || m_engine.paused(); }
+    audio::SoundBoard &m_board;
+    const engine::PracticeEngine &m_engine;
+};
+
+std::unique_ptr<audio::AudioOutput> ownAudio(ClientApp::Desktop &d)
+{
+    if (d.audio)
+        return std::move(d.audio);
+    return std::make_unique<audio::SdlAudio>();
+}
+
 } // namespace
 
 ClientApp::ClientApp() : ClientApp(Desktop{}) {}
@@ -35,7 +68,8 @@ ClientApp::ClientApp(Desktop desktop)
       m_layouts(*m_inputMethods), m_dailyLimit(m_prompts, m_clock),
       m_records(m_session, m_store, m_prompts, m_clock), m_scores(m_exam),
       m_web({&m_prompts, &m_clock, desktop.online, desktop.launcher, desktop.machine, {}}, m_session, m_store,
-            m_records)
+            m_records),
+      m_audio(ownAudio(desktop)), m_sounds(*m_audio, m_clock)
 {
 }
 
@@ -88,6 +122,7 @@ frmMain &ClientApp::openMain()
         services.inputMethods = m_inputMethods.get();
         services.clock = &m_clock;
         services.web = &m_web.service();
+        services.sounds = &m_sounds;
         m_window = std::make_unique<frmMain>(m_session, services);
         m_window->setDailyLimit(&m_dailyLimit);
         wireMain(*m_window);
@@ -98,6 +133,14 @@ frmMain &ClientApp::openMain()
 
 void ClientApp::wireMain(frmMain &w)
 {
+    // Music and key sounds: the tip names the piece, a failure is said once.
+    connect(&m_sounds, &audio::SoundBoard::musicPathChanged, &w, &frmMain::setMusicTip);
+    const auto notice = [this, &w] { w.showSoundNotice(m_sounds.notice(), m_sounds.noticeDetail()); };
+    connect(&m_sounds, &audio::SoundBoard::noticeChanged, &w, notice);
+    notice();
+    w.setMusicTip(m_sounds.musicPath());
+    m_sounds.start();
+
     // The exam connection: papers and the goodbye.
     connect(&m_exam, &ExamClient::paperArrived, &w, [&w](const lanmsg::Paper &p) { w.takePaper(p); });
     connect(&m_exam, &ExamClient::paperNotPrepared, &w,
@@ -133,7 +176,8 @@ void ClientApp::wireMain(frmMain &w)
             w.readOptions();
             w.applyOptions();
         });
-        frmSettings dialog(m_prompts, target, &w);
+        SettingsSounds sounds(m_sounds, w.engine());
+        frmSettings dialog(m_prompts, target, &w, nullptr, nullptr, &sounds);
         dialog.exec();
     });
     connect(&w, &frmMain::recordsRequested, this, [this, &w] {

@@ -4,6 +4,7 @@
 // makes it and runs the event loop; tests make it with fakes for the desktop
 // and drive the same wiring a pupil meets.
 
+#include "client/audio/soundboard.h"
 #include "client/engine/ports.h"
 #include "client/lan/core/examclient.h"
 #include "client/lan/core/examscoresender.h"
@@ -38,6 +39,7 @@ class ClientApp : public QObject
         web::OnlineCheck *online = nullptr;
         web::Launcher *launcher = nullptr;
         web::MachineInfo *machine = nullptr;
+        std::unique_ptr<audio::AudioOutput> audio; // SDL2_mixer when null
     };
 
     ClientApp();
@@ -56,6 +58,7 @@ class ClientApp : public QObject
     shell::UserStore &store() { return m_store; }
     ExamClient &exam() { return m_exam; }
     ExamLogin &lanLogin() { return m_lanLogin; }
+    audio::SoundBoard &sounds() { return m_sounds; }
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
     WebFeatures &web() { return m_web; }
@@ -83,6 +86,9 @@ class ClientApp : public QObject
     shell::RecordStoreSink m_records;
     ExamScoreSender m_scores;
     WebFeatures m_web;
+    // Before the window, which plays through them until it goes.
+    std::unique_ptr<audio::AudioOutput> m_audio;
+    audio::SoundBoard m_sounds;
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<frmLogin> m_login;
 };

@@ -5,6 +5,7 @@
 // that record the calls in order. Every call is synchronous: a modal box or
 // dialog returns when it is closed.
 
+#include "client/engine/practiceoptions.h"
 #include "common/clock.h"
 #include "common/lanmsg.h"
 #include "common/prompts.h"
@@ -79,6 +80,9 @@ class SoundPort
     virtual void playMusic() = 0;
     virtual void pauseMusic() = 0;
     virtual void openMusic() = 0; // the background-music opening after a load
+    // SetOption: the sound paths come from these options; the end-of-test
+    // sound is opened here.
+    virtual void optionsApplied(const PracticeOptions &) {}
 };
 
 // No sounds at all: for a client without audio, and for measurements.

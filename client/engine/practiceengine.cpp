@@ -38,6 +38,7 @@ void PracticeEngine::applyOptions(const PracticeOptions &options)
 {
     m_options = options;
     m_options.derivePaths();
+    m_ports.sounds->optionsApplied(m_options);
     m_cells = layoutCells(m_options);
     for (int i = 0; i < m_options.notesum && i < kCellCount; ++i)
         m_display.cellColour[size_t(i)] = m_options.initcolor;

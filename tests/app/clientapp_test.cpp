@@ -2,10 +2,12 @@
 // window, the practice window, the record store and, in a LAN exam, the exam
 // server on 127.0.0.1. Only the desktop (message boxes, clock, input methods)
 // is faked.
+#include "audio/fakeaudio.h"
 #include "client/app/clientapp.h"
 #include "client/shell/windows/frmLogin.h"
 #include "client/shell/windows/frmMain.h"
 #include "client/shell/windows/frmScore.h"
+#include "client/shell/windows/frmSettings.h"
 #include "client/shell/windows/frmSplash.h"
 #include "server/core/examservice.h"
 #include "server/core/paperconfig.h"
@@ -15,6 +17,7 @@
 
 #include "client/shell/windows/InputBox.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -52,6 +55,9 @@ class Client : public shelluitest::ProgramFolder
         desktop.clock = &clock;
         desktop.inputMethods = std::make_unique<OneLayout>();
         desktop.online = &offline;
+        auto recorder = std::make_unique<audiotest::RecordingOutput>();
+        sounds = recorder.get();
+        desktop.audio = std::move(recorder);
         app = std::make_unique<ClientApp>(std::move(desktop));
         app->showLogin();
         ASSERT_NE(app->loginWindow(), nullptr);
@@ -94,6 +100,7 @@ class Client : public shelluitest::ProgramFolder
     FakePrompts prompts;
     FakeClock clock;
     Offline offline;
+    audiotest::RecordingOutput *sounds = nullptr;
     std::unique_ptr<ClientApp> app;
 };
 
@@ -113,6 +120,55 @@ TEST_F(Client, ALocalPupilsTestIsStoredUnderTheirName)
     ASSERT_TRUE(viewer.open());
     ASSERT_EQ(viewer.model()->rowCount(), 1);
     EXPECT_EQ(viewer.model()->index(0, 4).data().toString(), u("3")); // right
+}
+
+// The chosen piece plays while the pupil types, each key sounds, the end
+// sound closes the test; the settings dialog's preview plays the main
+// window's player and leaves the key sounds ready for the next test.
+TEST_F(Client, APupilHearsTheMusicTheKeysAndTheEnd)
+{
+    shelluitest::writeFile(file(u("options.cfg")),
+                           gbk::encode(u("[OPTION]\r\noptmusic=2\r\nmusic=曲.mid\r\noptsound=1\r\n"
+                                         "cmbright=click.wav\r\ncmbwrong=wa.wav\r\n")));
+    shelluitest::writeFile(file(u("music/曲.mid")), "MThd");
+    frmLogin &login = *app->loginWindow();
+    commit(login.nameBox, u("小明"));
+    login.okButton->click();
+    frmMain *w = app->mainWindow();
+    ASSERT_NE(w, nullptr);
+
+    sounds->log.clear();
+    typeAndStop(*w, u("春x"));
+    const QStringList heard = {
+        u("music Open 曲.mid"), u("right Open click.wav"), u("wrong Open wa.wav"), u("music Play"),
+        u("right Play"),        u("wrong Play"),           u("music Close"),       u("end Play")};
+    qsizetype at = 0;
+    for (const QString &h : heard) {
+        const qsizetype next = sounds->log.indexOf(h, at);
+        EXPECT_GE(next, at) << h.toStdString() << " in " << sounds->log.join(u'|').toStdString();
+        at = std::max(at, next);
+    }
+    EXPECT_EQ(w->charCountBox->toolTip(), QDir::toNativeSeparators(file(u("music/曲.mid"))));
+    EXPECT_FALSE(w->soundNotice->isVisible());
+
+    sounds->log.clear();
+    whenModal<frmSettings>([](frmSettings *d) {
+        d->tabs->setCurrentIndex(3);
+        d->playRightButton->click();
+        d->close();
+    });
+    emit w->settingsAction->triggered();
+    EXPECT_TRUE(sounds->log.contains(u("right Play"))) << sounds->log.join(u'|').toStdString();
+    EXPECT_EQ(sounds->log.mid(sounds->log.size() - 2),
+              (QStringList{u("right Open click.wav"), u("wrong Open wa.wav")}));
+
+    // A file that cannot play is said once, in the status bar.
+    sounds->broken = {u("wa.wav")};
+    w->engine().loadLocalArticle(u("练习.txt"));
+    QTRY_VERIFY(!app->sounds().openPending());
+    EXPECT_TRUE(w->soundNotice->isVisible());
+    EXPECT_EQ(w->soundNotice->text(), u("有声音文件无法播放"));
+    EXPECT_EQ(w->soundNotice->toolTip(), u("wa.wav 已损坏"));
 }
 
 // The result goes to the exam server from the connection the candidate logged
@@ -213,6 +269,7 @@ TEST_F(Start, DamagedDatabaseIsReportedWithTheSplashGone)
     ClientApp::Desktop desktop;
     desktop.clock = &clock;
     desktop.inputMethods = std::make_unique<OneLayout>();
+    desktop.audio = std::make_unique<audiotest::RecordingOutput>();
     ClientApp app(std::move(desktop));
     app.start();
     QPointer<frmSplash> splash;

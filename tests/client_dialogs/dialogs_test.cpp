@@ -131,7 +131,7 @@ TEST_F(Settings, PagesShowTheStoredOptions)
     EXPECT_EQ(w->musicCombo->currentText(), QStringLiteral("b.mid"));
     EXPECT_EQ(items(w->wrongSoundCombo), (QStringList{"boo.wav", "wa.wav"}));
     EXPECT_EQ(w->wrongSoundCombo->currentText(), QStringLiteral("wa.wav"));
-    // The players come later: nothing pretends to play.
+    // Without the players nothing pretends to play.
     for (QPushButton *b : {w->playMusicButton, w->stopMusicButton, w->playRightButton, w->playWrongButton})
         EXPECT_FALSE(b->isEnabled());
 
@@ -184,6 +184,50 @@ TEST_F(Settings, ConfirmWritesWhatThePagesShowAndReappliesOnce)
     };
     for (const auto &[key, value] : expected)
         EXPECT_EQ(option("OPTION", key), value) << key;
+}
+
+// The sound page on the main window's players: the buttons show and act as
+// the options say, and every click reaches the players.
+TEST_F(Settings, SoundPageButtonsPlayThroughThePlayers)
+{
+    struct Preview : shell::SoundPreviewPort {
+        QStringList calls;
+        void opened() override { calls << "opened"; }
+        void musicChosen(const QString &f) override { calls << "music " + f; }
+        void rightChosen(const QString &f) override { calls << "right " + f; }
+        void wrongChosen(const QString &f) override { calls << "wrong " + f; }
+        void playMusic() override { calls << "play music"; }
+        void stopMusic() override { calls << "stop music"; }
+        void playRight() override { calls << "play right"; }
+        void playWrong() override { calls << "play wrong"; }
+        void closed() override { calls << "closed"; }
+    } preview;
+    w = std::make_unique<frmSettings>(prompts, target, nullptr, &colours, &fonts, &preview);
+    w->show();
+    w->tabs->setCurrentIndex(3);
+    // Stored: a chosen piece, no key sounds.
+    EXPECT_TRUE(w->playMusicButton->isVisible() && w->playMusicButton->isEnabled());
+    EXPECT_FALSE(w->stopMusicButton->isEnabled());
+    EXPECT_FALSE(w->playRightButton->isVisible());
+    EXPECT_FALSE(w->rightSoundCombo->isEnabled());
+
+    w->playMusicButton->click();
+    EXPECT_FALSE(w->playMusicButton->isEnabled());
+    EXPECT_TRUE(w->stopMusicButton->isEnabled());
+    w->stopMusicButton->click();
+    emit w->musicCombo->textActivated(QStringLiteral("a.mid"));
+    w->musicOptions[1]->click();
+    EXPECT_FALSE(w->playMusicButton->isVisible());
+    EXPECT_FALSE(w->musicCombo->isEnabled());
+    w->soundOptions[1]->click();
+    EXPECT_TRUE(w->playWrongButton->isVisible() && w->playWrongButton->isEnabled());
+    emit w->wrongSoundCombo->textActivated(QStringLiteral("boo.wav"));
+    w->playWrongButton->click();
+    w->playRightButton->click();
+    w->close();
+    EXPECT_EQ(preview.calls, (QStringList{"opened", "play music", "stop music", "music a.mid", "stop music",
+                                          "wrong boo.wav", "play wrong", "play right", "closed"}));
+    w.reset();
 }
 
 TEST_F(Settings, DefaultsThenCloseBoxLeaveTheFileAsItWas)

@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include <functional>
 #include <map>
 
 using namespace shell;
@@ -267,6 +268,74 @@ TEST_F(Settings, DamagedValuesOpenWithDefaults)
     EXPECT_EQ(ReadIniText(u("OPTION"), u("optmusic"), u("options.cfg")), u("7")); // nothing selected
     EXPECT_EQ(ReadIniText(u("OPTION"), u("fontsize"), u("options.cfg")), QString());
     EXPECT_EQ(ReadIniText(u("OPTION"), u("textsize"), u("options.cfg")), u("21.75"));
+}
+
+class FakePreview : public SoundPreviewPort
+{
+  public:
+    QStringList calls;
+    void opened() override { calls << u("opened"); }
+    void musicChosen(const QString &f) override { calls << u("music ") + f; }
+    void rightChosen(const QString &f) override { calls << u("right ") + f; }
+    void wrongChosen(const QString &f) override { calls << u("wrong ") + f; }
+    void playMusic() override { calls << u("play music"); }
+    void stopMusic() override { calls << u("stop music"); }
+    void playRight() override { calls << u("play right"); }
+    void playWrong() override { calls << u("play wrong"); }
+    void closed() override { calls << u("closed"); }
+};
+
+// The sound page's controls as "visible/enabled" letters: music buttons
+// shown, cmdPlay, cmdStop, cmbMusic; key buttons shown, key lists.
+QString pageState(const SettingsForm::SoundPage &p)
+{
+    QString s;
+    for (bool b : {p.musicButtonsVisible, p.playEnabled, p.stopEnabled, p.musicListEnabled,
+                   p.keyButtonsVisible, p.keyListsEnabled})
+        s += b ? u'1' : u'0';
+    return s;
+}
+
+TEST_F(Settings, SoundPageDrivesThePlayersAtOnce)
+{
+    FakePreview preview;
+    SettingsForm f{{&prompts, &colours, &fonts, &codes, &preview, &target}};
+    using Step = std::function<void()>;
+    const struct {
+        const char *name;
+        Step step;
+        QStringList calls;
+        const char *state;
+    } steps[] = {
+        // Stored: optmusic=2, optsound=0.
+        {"load", [&] { f.load(); }, {u("opened")}, "110100"},
+        {"cmdPlay", [&] { f.playMusic(); }, {u("play music")}, "101100"},
+        {"cmdStop", [&] { f.stopMusic(); }, {u("stop music")}, "110100"},
+        {"cmdPlay again", [&] { f.playMusic(); }, {u("play music")}, "101100"},
+        {"a piece chosen", [&] { f.setMusicText(u("a.mid")); }, {u("music a.mid")}, "110100"},
+        {"random music", [&] { f.setMusicOption(1); }, {u("stop music")}, "000000"},
+        {"no music", [&] { f.setMusicOption(0); }, {u("stop music")}, "000000"},
+        {"chosen music", [&] { f.setMusicOption(2); }, {}, "110100"},
+        {"key sounds on", [&] { f.setSoundOption(1); }, {}, "110111"},
+        {"a right sound chosen", [&] { f.setRightText(u("r.wav")); }, {u("right r.wav")}, "110111"},
+        {"a wrong sound chosen", [&] { f.setWrongText(u("w.wav")); }, {u("wrong w.wav")}, "110111"},
+        {"cmdPlayRight", [&] { f.playRight(); }, {u("play right")}, "110111"},
+        {"cmdPlayWrong", [&] { f.playWrong(); }, {u("play wrong")}, "110111"},
+        {"key sounds off", [&] { f.setSoundOption(0); }, {}, "110100"},
+        {"defaults",
+         [&] { f.restoreDefaults(); },
+         {u("right click.wav"), u("wrong wa.wav"), u("stop music")},
+         "000011"},
+        {"unload", [&] { f.close(); }, {u("closed")}, "000011"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        preview.calls.clear();
+        s.step();
+        EXPECT_EQ(preview.calls, s.calls);
+        EXPECT_EQ(pageState(f.soundPage()), u(s.state));
+    }
+    EXPECT_EQ(readFile(u("options.cfg")), kStored); // nothing saved by any of it
 }
 
 TEST_F(Settings, LookUpShowsOnlyTheCodesOfTheCharacterAskedFor)

@@ -98,6 +98,91 @@ void SettingsForm::load()
     m_musicFiles = filesIn(QStringLiteral("music"), QStringLiteral("*.mid"));
     m_rightFiles = filesIn(QStringLiteral("music/right"), QStringLiteral("*.wav"));
     m_wrongFiles = filesIn(QStringLiteral("music/wrong"), QStringLiteral("*.wav"));
+
+    showMusicOption(m_optMusic);
+    showSoundOption(m_optSound);
+    if (m_ports.sounds)
+        m_ports.sounds->opened();
+}
+
+void SettingsForm::showMusicOption(int index)
+{
+    // Only a chosen piece has something to preview.
+    const bool chosen = index == 2;
+    m_soundPage.musicButtonsVisible = chosen;
+    m_soundPage.musicListEnabled = chosen;
+    m_soundPage.playEnabled = chosen;
+    m_soundPage.stopEnabled = false;
+}
+
+void SettingsForm::showSoundOption(int index)
+{
+    m_soundPage.keyButtonsVisible = m_soundPage.keyListsEnabled = index == 1;
+}
+
+void SettingsForm::setMusicOption(int index)
+{
+    m_optMusic = index;
+    showMusicOption(index);
+    if (index != 2 && m_ports.sounds)
+        m_ports.sounds->stopMusic();
+}
+
+void SettingsForm::setSoundOption(int index)
+{
+    m_optSound = index;
+    showSoundOption(index);
+}
+
+void SettingsForm::setMusicText(const QString &text)
+{
+    m_music = text;
+    m_soundPage.playEnabled = true;
+    m_soundPage.stopEnabled = false;
+    if (m_ports.sounds)
+        m_ports.sounds->musicChosen(text);
+}
+
+void SettingsForm::setRightText(const QString &text)
+{
+    m_right = text;
+    if (m_ports.sounds)
+        m_ports.sounds->rightChosen(text);
+}
+
+void SettingsForm::setWrongText(const QString &text)
+{
+    m_wrong = text;
+    if (m_ports.sounds)
+        m_ports.sounds->wrongChosen(text);
+}
+
+void SettingsForm::playMusic()
+{
+    if (m_ports.sounds)
+        m_ports.sounds->playMusic();
+    m_soundPage.stopEnabled = true;
+    m_soundPage.playEnabled = false;
+}
+
+void SettingsForm::stopMusic()
+{
+    m_soundPage.playEnabled = true;
+    m_soundPage.stopEnabled = false;
+    if (m_ports.sounds)
+        m_ports.sounds->stopMusic();
+}
+
+void SettingsForm::playRight()
+{
+    if (m_ports.sounds)
+        m_ports.sounds->playRight();
+}
+
+void SettingsForm::playWrong()
+{
+    if (m_ports.sounds)
+        m_ports.sounds->playWrong();
 }
 
 bool SettingsForm::selectTab(int tab)
@@ -198,6 +283,8 @@ void SettingsForm::restoreDefaults()
     m_optSound = options::defaults::optsound;
     m_right = options::defaults::rightSound();
     m_wrong = options::defaults::wrongSound();
+    showMusicOption(m_optMusic);
+    showSoundOption(m_optSound);
     if (m_ports.sounds) {
         m_ports.sounds->rightChosen(m_right);
         m_ports.sounds->wrongChosen(m_wrong);
@@ -244,7 +331,7 @@ void SettingsForm::confirm()
 void SettingsForm::close()
 {
     if (m_ports.sounds)
-        m_ports.sounds->closeAll();
+        m_ports.sounds->closed();
 }
 
 } // namespace shell

@@ -53,15 +53,21 @@ class CodeLookupPort
     virtual std::optional<QString> wubi(QChar ch) = 0;   // first 30000 lines
 };
 
-// The preview players of the sound page; they come with the sounds.
+// The main window's players as the sound page drives them: they act at once,
+// before anything is saved.
 class SoundPreviewPort
 {
   public:
     virtual ~SoundPreviewPort() = default;
+    virtual void opened() = 0; // Load: the players get ready
+    virtual void musicChosen(const QString &file) = 0;
     virtual void rightChosen(const QString &file) = 0;
     virtual void wrongChosen(const QString &file) = 0;
+    virtual void playMusic() = 0;
     virtual void stopMusic() = 0;
-    virtual void closeAll() = 0;
+    virtual void playRight() = 0;
+    virtual void playWrong() = 0;
+    virtual void closed() = 0; // Unload, either way
 };
 
 // The main window's readOptions and applyOptions, run after the file is written.
@@ -101,6 +107,16 @@ class SettingsForm
     static QString defaultFont() { return options::defaults::font(); }
     static QString helpText(Check check); // FileStart, Space, BackSpace
 
+    // Which controls of the sound page show and take clicks.
+    struct SoundPage {
+        bool musicButtonsVisible = false; // cmdPlay, cmdStop
+        bool playEnabled = false;
+        bool stopEnabled = false;
+        bool musicListEnabled = false;  // cmbMusic
+        bool keyButtonsVisible = false; // cmdPlayRight, cmdPlayWrong
+        bool keyListsEnabled = false;   // cmbRight, cmbWrong
+    };
+
     struct Sample {
         quint32 back = 0;
         quint32 fore = 0;
@@ -139,6 +155,7 @@ class SettingsForm
     const QStringList &musicFiles() const { return m_musicFiles; }
     const QStringList &rightFiles() const { return m_rightFiles; }
     const QStringList &wrongFiles() const { return m_wrongFiles; }
+    const SoundPage &soundPage() const { return m_soundPage; }
     QString findChar() const { return m_findChar; }
     QString findPinyin() const { return m_findPY; }
     QString findWubi() const { return m_findWB; }
@@ -152,11 +169,17 @@ class SettingsForm
     void chooseFont1(const QString &family);
     void chooseFont2(const QString &family);
     void setSizeText(const QString &text) { m_sizeText = text; }
-    void setMusicOption(int index) { m_optMusic = index; }
-    void setSoundOption(int index) { m_optSound = index; }
-    void setMusicText(const QString &text) { m_music = text; }
-    void setRightText(const QString &text) { m_right = text; }
-    void setWrongText(const QString &text) { m_wrong = text; }
+    // The sound page: option buttons, lists (a choice opens it in its player
+    // at once) and the preview buttons.
+    void setMusicOption(int index);
+    void setSoundOption(int index);
+    void setMusicText(const QString &text);
+    void setRightText(const QString &text);
+    void setWrongText(const QString &text);
+    void playMusic(); // cmdPlay
+    void stopMusic(); // cmdStop
+    void playRight(); // cmdPlayRight
+    void playWrong(); // cmdPlayWrong
     // cmdFind with the look-up box's text; true when something was looked up.
     bool find(const QString &boxText);
     void restoreDefaults();
@@ -167,6 +190,8 @@ class SettingsForm
 
   private:
     bool chooseFont(const QString &family, Sample &sample);
+    void showMusicOption(int index);
+    void showSoundOption(int index);
 
     SettingsPorts m_ports;
     int m_tab = 0;
@@ -180,6 +205,7 @@ class SettingsForm
     int m_optMusic = -1, m_optSound = -1;
     QString m_music, m_right, m_wrong;
     QStringList m_musicFiles, m_rightFiles, m_wrongFiles;
+    SoundPage m_soundPage;
     QString m_findChar, m_findPY, m_findWB;
     // The colour dialog opens where it last left off, black the first time.
     quint32 m_lastColour = 0;

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -142,8 +143,8 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
       minuteBox(displayBox(40)), secondBox(displayBox(40)), rightCountBox(displayBox(60)),
       wrongCountBox(displayBox(60)), accuracyBox(displayBox(60)), speedBox(displayBox(104)),
       scoreBox(displayBox(76)), elapsedBox(displayBox(80)), charCountBox(displayBox(64)),
-      pauseIcon(new ClickLabel), untypedSwatch(new QLabel), hintPanel(new QFrame), hintChar(new QLabel),
-      hintPinyin(new QLabel), hintWubi(new QLabel), clockTimer(new QTimer(this)),
+      pauseIcon(new ClickLabel), untypedSwatch(new QLabel), soundNotice(new QLabel), hintPanel(new QFrame),
+      hintChar(new QLabel), hintPinyin(new QLabel), hintWubi(new QLabel), clockTimer(new QTimer(this)),
       substitutionTimer(new QTimer(this)), hintTimer(new QTimer(this)), loadTimer(new QTimer(this)),
       m_session(session), m_services(services)
 {
@@ -159,7 +160,7 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
     engine::Ports ports;
     ports.prompts = m_enginePrompts.get();
     ports.window = this;
-    ports.sounds = &m_sounds;
+    ports.sounds = m_services.sounds ? m_services.sounds : &m_silence;
     ports.clock = m_services.clock ? m_services.clock : &m_systemClock;
     ports.records = m_services.records;
     ports.scores = m_services.scores;
@@ -412,6 +413,10 @@ void frmMain::buildControls()
         statusBar()->addWidget(panel, 1);
         statusPanels[size_t(i)] = panel;
     }
+    soundNotice->setParent(this);
+    soundNotice->setStyleSheet(QStringLiteral("QLabel { color: #b71c1c; padding: 0 4px; }"));
+    soundNotice->hide();
+    statusBar()->addPermanentWidget(soundNotice);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -559,6 +564,18 @@ void frmMain::applyFonts()
     const int frame = inputBox->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, inputBox);
     const int textStart = px(kFirstCellTwips) - kBoxLeft;
     inputBox->setTextMargins(std::max(0, textStart - frame - 2), 0, 0, 0);
+}
+
+void frmMain::setMusicTip(const QString &path)
+{
+    charCountBox->setToolTip(QDir::toNativeSeparators(path));
+}
+
+void frmMain::showSoundNotice(const QString &text, const QString &detail)
+{
+    soundNotice->setText(text);
+    soundNotice->setToolTip(detail);
+    soundNotice->setVisible(!text.isEmpty());
 }
 
 void frmMain::updateStatusBar()

@@ -60,6 +60,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
         shell::InputMethods *inputMethods = nullptr; // the typing layout; none when null
         desktop::Clock *clock = nullptr;             // the system clock when null
         web::WebService *web = nullptr;              // the Internet list and articles; none when null
+        engine::SoundPort *sounds = nullptr;         // the players; silence when null
     };
 
     // session: the client-wide state (current user, mode, typing layout); it
@@ -112,6 +113,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
     ClickLabel *const pauseIcon;
     QLabel *const untypedSwatch;
     std::array<QLabel *, 5> statusPanels{};
+    QLabel *const soundNotice; // shown once sound fails: why, in its tool tip
     QFrame *const hintPanel;
     QLabel *const hintChar;
     QLabel *const hintPinyin;
@@ -135,6 +137,10 @@ class frmMain : public QMainWindow, private engine::WindowPort
     void requirePaper();
     // The exam client's paper, taken into the engine.
     void takePaper(const lanmsg::Paper &paper);
+    // txtSum's tool tip: the background music that plays.
+    void setMusicTip(const QString &path);
+    // Says, without a box, that music or key sounds cannot play.
+    void showSoundNotice(const QString &text, const QString &detail);
     // The exam lock's daily limit for the article chooser.
     void setDailyLimit(shell::DailyLimit *limit) { m_dailyLimit = limit; }
 
@@ -207,7 +213,7 @@ class frmMain : public QMainWindow, private engine::WindowPort
     // The engine's boxes show over refreshed controls.
     std::unique_ptr<desktop::PreludePrompts> m_enginePrompts;
     desktop::SystemClock m_systemClock;
-    engine::SilentSounds m_sounds; // until the sound players come
+    engine::SilentSounds m_silence;
     std::unique_ptr<engine::PracticeEngine> m_engine;
     engine::PracticeOptions m_options;
     QString m_bannerPath;

@@ -108,7 +108,8 @@ std::optional<QString> CodeListLookup::wubi(QChar ch)
 }
 
 shell::SettingsPorts frmSettings::ports(frmSettings *self, shell::OptionsTargetPort &target,
-                                        shell::ColourDialogPort *colours, shell::FontPort *fonts)
+                                        shell::ColourDialogPort *colours, shell::FontPort *fonts,
+                                        shell::SoundPreviewPort *sounds)
 {
     if (!colours) {
         self->m_ownColours = std::make_unique<DesktopColourDialog>(self);
@@ -123,13 +124,14 @@ shell::SettingsPorts frmSettings::ports(frmSettings *self, shell::OptionsTargetP
     p.colours = colours;
     p.fonts = fonts;
     p.codes = &self->m_codes;
-    p.sounds = nullptr; // the preview players come with the sounds
+    p.sounds = sounds;
     p.target = &target;
     return p;
 }
 
 frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent,
-                         shell::ColourDialogPort *colours, shell::FontPort *fonts)
+                         shell::ColourDialogPort *colours, shell::FontPort *fonts,
+                         shell::SoundPreviewPort *sounds)
     : QDialog(parent), tabs(new QTabWidget(this)),
       randomStartCheck(new QCheckBox(QStringLiteral("随机选择起始点(&R)"))),
       noSpaceCheck(new QCheckBox(QStringLiteral("禁用半角空格(&I)"))),
@@ -146,7 +148,7 @@ frmSettings::frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &ta
       findButton(new QPushButton(QStringLiteral("查询(&C)"))), foundChar(new QLabel), foundPinyin(new QLabel),
       foundWubi(new QLabel), defaultsButton(new QPushButton(QStringLiteral("恢复默认(&D)"), this)),
       okButton(new QPushButton(QStringLiteral("确定"), this)), m_prompts(prompts),
-      m_form(ports(this, target, colours, fonts))
+      m_form(ports(this, target, colours, fonts, sounds)), m_canPlay(sounds != nullptr)
 {
     setWindowTitle(SettingsForm::caption());
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -327,11 +329,12 @@ QWidget *frmSettings::buildFontPage()
 QWidget *frmSettings::buildSoundPage()
 {
     auto *page = new QWidget;
-    const QString later = QStringLiteral("试听功能随声音功能一起提供");
     for (QPushButton *b : {playMusicButton, stopMusicButton, playRightButton, playWrongButton}) {
-        b->setEnabled(false);
-        b->setToolTip(later);
         b->setAutoDefault(false);
+        // Hidden with their option, they keep their room: the page does not jump.
+        QSizePolicy keep = b->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(keep);
     }
     for (QComboBox *box : {musicCombo, rightSoundCombo, wrongSoundCombo})
         box->lineEdit()->setReadOnly(true);
@@ -381,14 +384,28 @@ QWidget *frmSettings::buildSoundPage()
     layout->addWidget(sound);
     layout->addStretch();
 
-    connect(m_musicGroup, &QButtonGroup::idClicked, this, [this](int id) { m_form.setMusicOption(id); });
-    connect(m_soundGroup, &QButtonGroup::idClicked, this, [this](int id) { m_form.setSoundOption(id); });
-    connect(musicCombo, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_form.setMusicText(t); });
-    connect(rightSoundCombo, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_form.setRightText(t); });
-    connect(wrongSoundCombo, &QComboBox::textActivated, this,
-            [this](const QString &t) { m_form.setWrongText(t); });
+    // Each of these changes what the page shows: shown again after each.
+    const auto then = [this](auto step) {
+        return [this, step](auto... args) {
+            (m_form.*step)(args...);
+            showSoundPage();
+        };
+    };
+    connect(m_musicGroup, &QButtonGroup::idClicked, this, then(&SettingsForm::setMusicOption));
+    connect(m_soundGroup, &QButtonGroup::idClicked, this, then(&SettingsForm::setSoundOption));
+    connect(musicCombo, &QComboBox::textActivated, this, then(&SettingsForm::setMusicText));
+    connect(rightSoundCombo, &QComboBox::textActivated, this, then(&SettingsForm::setRightText));
+    connect(wrongSoundCombo, &QComboBox::textActivated, this, then(&SettingsForm::setWrongText));
+    connect(playMusicButton, &QPushButton::clicked, this, [this] {
+        m_form.playMusic();
+        showSoundPage();
+    });
+    connect(stopMusicButton, &QPushButton::clicked, this, [this] {
+        m_form.stopMusic();
+        showSoundPage();
+    });
+    connect(playRightButton, &QPushButton::clicked, this, [this] { m_form.playRight(); });
+    connect(playWrongButton, &QPushButton::clicked, this, [this] { m_form.playWrong(); });
     return page;
 }
 
@@ -508,11 +525,29 @@ void frmSettings::showState()
     setEntries(musicCombo, m_form.musicFiles(), m_form.musicText());
     setEntries(rightSoundCombo, m_form.rightFiles(), m_form.rightText());
     setEntries(wrongSoundCombo, m_form.wrongFiles(), m_form.wrongText());
+    showSoundPage();
 
     foundChar->setText(m_form.findChar());
     foundPinyin->setText(m_form.findPinyin());
     foundWubi->setText(m_form.findWubi());
     m_syncing = false;
+}
+
+void frmSettings::showSoundPage()
+{
+    const SettingsForm::SoundPage &p = m_form.soundPage();
+    playMusicButton->setVisible(p.musicButtonsVisible);
+    stopMusicButton->setVisible(p.musicButtonsVisible);
+    // Without players a preview button would promise a sound that never comes.
+    playMusicButton->setEnabled(m_canPlay && p.playEnabled);
+    stopMusicButton->setEnabled(m_canPlay && p.stopEnabled);
+    musicCombo->setEnabled(p.musicListEnabled);
+    playRightButton->setVisible(p.keyButtonsVisible);
+    playWrongButton->setVisible(p.keyButtonsVisible);
+    playRightButton->setEnabled(m_canPlay);
+    playWrongButton->setEnabled(m_canPlay);
+    rightSoundCombo->setEnabled(p.keyListsEnabled);
+    wrongSoundCombo->setEnabled(p.keyListsEnabled);
 }
 
 bool frmSettings::eventFilter(QObject *watched, QEvent *event)

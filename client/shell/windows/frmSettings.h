@@ -2,7 +2,7 @@
 // frmSettings (caption "青禾打字通设置"): five pages over shell::SettingsForm,
 // which holds every value, rule and the keys "确定" writes. The desktop's
 // colour dialog, font list and code lists are reached through the adapters
-// below; the sound page's preview buttons wait for the sound players.
+// below; the sound page drives the main window's players through its port.
 
 #include "client/shell/core/settingsform.h"
 
@@ -72,8 +72,10 @@ class frmSettings : public QDialog
 
     // target: runs readOptions and applyOptions after "确定" has written the file.
     // colours, fonts: the desktop's when null (tests pass fakes).
+    // sounds: the main window's players; without them nothing can be previewed.
     frmSettings(desktop::Prompts &prompts, shell::OptionsTargetPort &target, QWidget *parent = nullptr,
-                shell::ColourDialogPort *colours = nullptr, shell::FontPort *fonts = nullptr);
+                shell::ColourDialogPort *colours = nullptr, shell::FontPort *fonts = nullptr,
+                shell::SoundPreviewPort *sounds = nullptr);
     ~frmSettings() override;
 
     QTabWidget *const tabs;
@@ -134,8 +136,10 @@ class frmSettings : public QDialog
     QWidget *buildFindPage();
     void nameControls();
     void showState();
+    void showSoundPage();
     static shell::SettingsPorts ports(frmSettings *self, shell::OptionsTargetPort &target,
-                                      shell::ColourDialogPort *colours, shell::FontPort *fonts);
+                                      shell::ColourDialogPort *colours, shell::FontPort *fonts,
+                                      shell::SoundPreviewPort *sounds);
 
     desktop::Prompts &m_prompts;
     std::unique_ptr<shell::ColourDialogPort> m_ownColours;
@@ -144,6 +148,7 @@ class frmSettings : public QDialog
     shell::SettingsForm m_form;
     QButtonGroup *m_musicGroup = nullptr;
     QButtonGroup *m_soundGroup = nullptr;
+    bool m_canPlay = false;
     bool m_syncing = false;
     bool m_closed = false;
 };
