@@ -5,6 +5,7 @@
 // that record the calls in order. Every call is synchronous: a modal box or
 // dialog returns when it is closed.
 
+#include "client/engine/chartally.h"
 #include "common/clock.h"
 #include "common/lanmsg.h"
 #include "common/prompts.h"
@@ -42,6 +43,8 @@ struct TestRecord {
     QString wrong;   // txtWrong
     QString rate;    // txtRate
     QString article; // status panel 4
+    // How each character of the text was typed; stored with the record.
+    CharTally chars{};
 };
 
 // Where every finished test's record goes (the user's record table).
