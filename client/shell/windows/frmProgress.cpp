@@ -36,7 +36,6 @@ QTableWidget *numberTable(const QStringList &headings)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setWordWrap(false);
-    t->horizontalHeader()->setStretchLastSection(true);
     return t;
 }
 
@@ -132,8 +131,8 @@ frmProgress::frmProgress(const QString &user, shell::UserStore &store, desktop::
         auto *split = new QSplitter(Qt::Horizontal);
         split->addWidget(charts[size_t(i)]);
         split->addWidget(tables[size_t(i)]);
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 2);
+        // The chart is what a pupil looks at; the table is there to be read out.
+        split->setSizes({int(560 * fontScale), int(300 * fontScale)});
         split->setChildrenCollapsible(false);
         tabs->addTab(split, progress::measureText(m));
     }
@@ -147,9 +146,9 @@ frmProgress::frmProgress(const QString &user, shell::UserStore &store, desktop::
     auto *weakSplit = new QSplitter(Qt::Vertical);
     weakSplit->addWidget(weakScroll);
     weakSplit->addWidget(weakTable);
-    weakSplit->setStretchFactor(0, 3);
-    weakSplit->setStretchFactor(1, 2);
+    weakSplit->setSizes({int(300 * fontScale), int(160 * fontScale)});
     weakSplit->setChildrenCollapsible(false);
+    weakTable->horizontalHeader()->setStretchLastSection(true);
     tabs->addTab(weakSplit, QStringLiteral("薄弱字"));
 
     auto *buttons = new QHBoxLayout;
@@ -165,6 +164,10 @@ frmProgress::frmProgress(const QString &user, shell::UserStore &store, desktop::
     layout->addWidget(emptyLabel);
     layout->addWidget(tabs, 1);
     layout->addLayout(buttons);
+
+    // Headers take the platform's font for their class, not their window's.
+    for (QWidget *w : findChildren<QHeaderView *>())
+        w->setFont(font());
 
     QString error;
     if (!m_model.load(store, user, &error))
@@ -311,6 +314,7 @@ void frmProgress::fillWeak()
               QStringLiteral("错%1/%2次  %3%").arg(w.wrong).arg(w.typed).arg(std::lround(w.errorRate * 100)),
               w.confusions.isEmpty() ? QString() : QStringLiteral("常打成 ") + confusionText(w, 2)}) {
             auto *l = new QLabel(line);
+            l->setFont(font()); // a style-sheeted box passes no font on
             l->setAlignment(Qt::AlignCenter);
             v->addWidget(l);
         }
