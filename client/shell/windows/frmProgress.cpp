@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -128,13 +127,13 @@ frmProgress::frmProgress(const QString &user, shell::UserStore &store, desktop::
                          progress::measureText(m) + u'(' + progress::measureUnit(m) + u')',
                          QStringLiteral("近%1次平均").arg(progress::ProgressModel::kAverageWindow)});
         tables[size_t(i)]->setAccessibleName(progress::measureText(m) + QStringLiteral("数据表"));
-        auto *split = new QSplitter(Qt::Horizontal);
-        split->addWidget(charts[size_t(i)]);
-        split->addWidget(tables[size_t(i)]);
         // The chart is what a pupil looks at; the table is there to be read out.
-        split->setSizes({int(560 * fontScale), int(300 * fontScale)});
-        split->setChildrenCollapsible(false);
-        tabs->addTab(split, progress::measureText(m));
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        row->setContentsMargins(4, 4, 4, 4);
+        row->addWidget(charts[size_t(i)], 5);
+        row->addWidget(tables[size_t(i)], 4);
+        tabs->addTab(page, progress::measureText(m));
     }
 
     m_weakLayout = new QGridLayout(weakGrid);
@@ -143,13 +142,13 @@ frmProgress::frmProgress(const QString &user, shell::UserStore &store, desktop::
     weakScroll->setWidget(weakGrid);
     weakScroll->setWidgetResizable(true);
     weakTable->setAccessibleName(QStringLiteral("薄弱字数据表"));
-    auto *weakSplit = new QSplitter(Qt::Vertical);
-    weakSplit->addWidget(weakScroll);
-    weakSplit->addWidget(weakTable);
-    weakSplit->setSizes({int(300 * fontScale), int(160 * fontScale)});
-    weakSplit->setChildrenCollapsible(false);
+    auto *weakPage = new QWidget;
+    auto *column = new QVBoxLayout(weakPage);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->addWidget(weakScroll, 3);
+    column->addWidget(weakTable, 2);
     weakTable->horizontalHeader()->setStretchLastSection(true);
-    tabs->addTab(weakSplit, QStringLiteral("薄弱字"));
+    tabs->addTab(weakPage, QStringLiteral("薄弱字"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(practiceButton);
@@ -248,7 +247,9 @@ void frmProgress::fillChart(progress::Measure m)
     auto *y = new QValueAxis;
     y->setTitleText(progress::measureText(m) + u'(' + progress::measureUnit(m) + u')');
     y->setLabelFormat(QStringLiteral("%d"));
-    y->setRange(0, m == progress::Measure::Accuracy ? 100.0 : std::max(10.0, std::ceil(top * 1.1 / 10) * 10));
+    y->setRange(0, m == progress::Measure::Accuracy ? 100.0 : std::max(10.0, top * 1.1));
+    if (m != progress::Measure::Accuracy)
+        y->applyNiceNumbers(); // ticks at round numbers
     for (QValueAxis *a : {x, y}) {
         a->setLabelsFont(labels);
         a->setTitleFont(labels);
