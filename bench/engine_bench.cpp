@@ -1,6 +1,6 @@
 // Costs of the practice engine's per-key steps in a 1,000,000-character
 // article, and of loading and normalising such an article. A key must cost
-// the same at the start as deep in the text.
+// the same at the start as deep in the text, its character counts included.
 #include "client/engine/practiceengine.h"
 #include "common/gbk.h"
 #include "common/programfolder.h"
@@ -108,6 +108,26 @@ void BM_KeyInLine(benchmark::State &state)
     state.counters["right"] = double(s.eng->rightCount());
 }
 BENCHMARK(BM_KeyInLine)->Arg(10)->Arg(500'000)->Arg(999'000)->UseManualTime();
+
+// Ten wrong keys in the middle of a line: each adds to the character counts
+// and to a confusion, and must cost the same deep in the text as at its start.
+void BM_WrongKeyInLine(benchmark::State &state)
+{
+    const qsizetype at = state.range(0);
+    Session s(at - at % kWidth + 5);
+    char16_t wrong = 0x6000;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < 10; ++k)
+            s.eng->keyPress(QChar(wrong++ % 0x800 + 0x6000));
+        timed(state, t0);
+        for (int k = 0; k < 10; ++k)
+            s.eng->keyPress(QChar(u'\b'));
+    }
+    state.SetItemsProcessed(state.iterations() * 10);
+    state.counters["confusions"] = double(s.eng->charTally().confusions().size());
+}
+BENCHMARK(BM_WrongKeyInLine)->Arg(10)->Arg(500'000)->UseManualTime();
 
 // The key that completes a line and moves the comparison line on.
 void BM_LineAdvance(benchmark::State &state)

@@ -1,8 +1,10 @@
 #include "client/app/clientapp.h"
 
 #include "client/audio/sdl/sdlaudio.h"
+#include "client/shell/core/mistakepractice.h"
 #include "client/shell/windows/HelpLauncher.h"
 #include "client/shell/windows/frmMain.h"
+#include "client/shell/windows/frmProgress.h"
 #include "client/shell/windows/frmRecord.h"
 #include "client/shell/windows/frmSettings.h"
 #include "client/shell/windows/frmSplash.h"
@@ -184,6 +186,19 @@ void ClientApp::wireMain(frmMain &w)
         frmRecord dialog(m_session.currentUser, m_prompts, &w);
         dialog.exec();
     });
+    connect(&w, &frmMain::progressRequested, this, [this, &w] {
+        // The large type size of the settings asks for large type here too.
+        const double scale = w.engine().options().textsize >= 26.0f ? frmProgress::kLargeFontScale : 1.0;
+        bool practise = false;
+        {
+            frmProgress dialog(m_session.currentUser, m_store, m_prompts, m_clock, scale, &w);
+            connect(&dialog, &frmProgress::practiceRequested, this, [&practise] { practise = true; });
+            dialog.exec();
+        }
+        if (practise)
+            practiseMistakes(w);
+    });
+    connect(&w, &frmMain::mistakePracticeRequested, this, [this, &w] { practiseMistakes(w); });
     connect(&w, &frmMain::helpRequested, this, [this] {
         // With no browser on the desktop nothing would happen at all: say where the page is.
         if (!HelpLauncher::open())
@@ -192,6 +207,18 @@ void ClientApp::wireMain(frmMain &w)
                                   QDir::toNativeSeparators(HelpLauncher::helpUrl().toLocalFile()));
     });
     connect(&w, &frmMain::userManagementRequested, this, &ClientApp::relogin);
+}
+
+void ClientApp::practiseMistakes(frmMain &w)
+{
+    if (!w.mistakePracticeAction->isEnabled())
+        return;
+    const mistakepractice::Outcome made = mistakepractice::prepare(m_store, m_session.currentUser);
+    if (!made.ready) {
+        m_prompts.message(desktop::Icon::Information, shell::appTitle(), made.message);
+        return;
+    }
+    w.chooseLocalArticle(mistakepractice::fileName());
 }
 
 void ClientApp::relogin()

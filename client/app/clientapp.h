@@ -67,6 +67,8 @@ class ClientApp : public QObject
     frmMain &openMain();
     void wireMain(frmMain &w);
     void relogin();
+    // 错字练习: the article from the user's weakest characters, loaded.
+    void practiseMistakes(frmMain &w);
 
     shell::Session m_session;
     shell::UserStore m_store;

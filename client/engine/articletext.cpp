@@ -83,7 +83,7 @@ QString normaliseInternet(QStringView downloaded, bool noSpace)
     return textnorm::keepDoubleByte(s);
 }
 
-std::optional<QByteArray> readArticleFile(const QString &fileName)
+QString articleFolder()
 {
     QDir home(programfolder::path());
     QString folder = QStringLiteral("Files");
@@ -93,7 +93,12 @@ std::optional<QByteArray> readArticleFile(const QString &fileName)
             if (d.compare(QLatin1String("files"), Qt::CaseInsensitive) == 0)
                 folder = d;
     }
-    QFile f(home.filePath(folder + u'/' + fileName));
+    return home.filePath(folder);
+}
+
+std::optional<QByteArray> readArticleFile(const QString &fileName)
+{
+    QFile f(articleFolder() + u'/' + fileName);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return f.readAll();

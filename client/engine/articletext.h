@@ -38,6 +38,10 @@ QString normaliseLocal(QStringView joined, bool noSpace);
 // than two, "　" removed when noSpace, double-byte GBK only.
 QString normaliseInternet(QStringView downloaded, bool noSpace);
 
+// The "Files" folder of the program folder, its name matched without regard
+// to case (it need not exist).
+QString articleFolder();
+
 // The article file in the "Files" folder of the program folder (the folder
 // name matched without regard to case); nothing when it cannot be read.
 std::optional<QByteArray> readArticleFile(const QString &fileName);

@@ -5,6 +5,7 @@
 // that record the calls in order. Every call is synchronous: a modal box or
 // dialog returns when it is closed.
 
+#include "client/engine/chartally.h"
 #include "client/engine/practiceoptions.h"
 #include "common/clock.h"
 #include "common/lanmsg.h"
@@ -43,6 +44,8 @@ struct TestRecord {
     QString wrong;   // txtWrong
     QString rate;    // txtRate
     QString article; // status panel 4
+    // How each character of the text was typed; stored with the record.
+    CharTally chars{};
 };
 
 // Where every finished test's record goes (the user's record table).

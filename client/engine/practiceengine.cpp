@@ -358,6 +358,7 @@ void PracticeEngine::completeLoad(const QString &normalised, const QString &file
     ++m_loadCount;
     m_standard = normalised + articletext::endMarker(m_loadCount);
     m_right = m_wrong = 0;
+    m_tally.clear();
     m_lineIndex = 0;
     m_prevLength = 0;
     if (fileName.size() > 4)
@@ -434,6 +435,7 @@ void PracticeEngine::loadExamPaper(const lanmsg::Paper &paper)
     m_standard = text + articletext::paperEndMarker();
     setCompareFrom(0);
     m_right = m_wrong = 0;
+    m_tally.clear();
     m_prevLength = 0;
     m_lineIndex = 0;
     d.txtChar = m_standard.left(1);
@@ -599,6 +601,8 @@ void PracticeEngine::processChange()
         m_kk = w;
     if (n >= m_prevLength) {
         const QChar last = m_input.back();
+        if (n <= total)
+            m_tally.add(m_standard[n - 1], last);
         if (n <= total && last == m_standard[n - 1]) {
             ++m_right;
             d.cellColour[size_t(m_kk - 1)] = m_options.rightcolor;
@@ -688,7 +692,8 @@ lanmsg::Score PracticeEngine::scoreReport() const
 TestRecord PracticeEngine::record() const
 {
     const Display &d = m_display;
-    return {d.txtRealTime, d.txtScore, d.txtSpeed, d.txtRight, d.txtWrong, d.txtRate, d.statusPanel[3]};
+    return {d.txtRealTime, d.txtScore, d.txtSpeed,       d.txtRight,
+            d.txtWrong,    d.txtRate,  d.statusPanel[3], m_tally};
 }
 
 } // namespace engine

@@ -161,6 +161,7 @@ class PracticeEngine
     qint32 speed() const { return m_speed; }
     float scoreValue() const { return m_score; }
     const QString &fileName() const { return m_fileName; }
+    const CharTally &charTally() const { return m_tally; }
 
     // frmScore's texts (also shown modelessly on a click on txtRealTime).
     ResultView resultView() const;
@@ -212,6 +213,7 @@ class PracticeEngine
     // Counts and positions are wider than the 16 bits a line index once had:
     // a million-character article has more than 32767 lines.
     qint64 m_right = 0, m_wrong = 0;
+    CharTally m_tally; // of the text loaded last
     qint64 m_lineIndex = 0;
     qsizetype m_prevLength = 0;
     QChar m_prevLast;

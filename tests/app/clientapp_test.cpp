@@ -6,6 +6,7 @@
 #include "client/app/clientapp.h"
 #include "client/shell/windows/frmLogin.h"
 #include "client/shell/windows/frmMain.h"
+#include "client/shell/windows/frmProgress.h"
 #include "client/shell/windows/frmScore.h"
 #include "client/shell/windows/frmSettings.h"
 #include "client/shell/windows/frmSplash.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQueryModel>
+#include <QTableWidget>
 #include <QTest>
 
 namespace
@@ -169,6 +171,43 @@ TEST_F(Client, APupilHearsTheMusicTheKeysAndTheEnd)
     EXPECT_TRUE(w->soundNotice->isVisible());
     EXPECT_EQ(w->soundNotice->text(), u("有声音文件无法播放"));
     EXPECT_EQ(w->soundNotice->toolTip(), u("wa.wav 已损坏"));
+}
+
+// A mistake of a stored test shows in 我的进步, and one click there loads a
+// practice article of shipped sentences that hold it.
+TEST_F(Client, AMistakeIsPractisedFromTheProgressWindow)
+{
+    writeArticle(u("春晓"), u("《春晓》\r\n春眠不觉晓，处处闻啼鸟。\r\n夜来风雨声，花落知多少。\r\n"));
+    frmLogin &login = *app->loginWindow();
+    commit(login.nameBox, u("小明"));
+    login.okButton->click();
+    frmMain *w = app->mainWindow();
+    ASSERT_NE(w, nullptr);
+    typeAndStop(*w, u("春眠不觉小"));
+
+    QStringList weak;
+    whenModal<frmProgress>([&weak](frmProgress *d) {
+        for (int r = 0; r < d->weakTable->rowCount(); ++r)
+            weak.append(d->weakTable->item(r, 0)->text());
+        d->practiceButton->click();
+    });
+    ASSERT_TRUE(w->progressAction->isEnabled());
+    w->progressAction->trigger();
+    EXPECT_EQ(weak, QStringList{u("晓")});
+    ASSERT_TRUE(pumpUntil([w] { return w->statusText(4) == u("错字练习"); }))
+        << prompts.texts().join(u'|').toStdString();
+    EXPECT_EQ(w->engine().standardText().chopped(5), u("春眠不觉晓，处处闻啼鸟。").repeated(25));
+
+    // Its test is stored like any other.
+    QTest::keyClick(w->inputBox, Qt::Key_F2);
+    ASSERT_TRUE(w->clockTimer->isActive());
+    commit(w->inputBox, u("春眠不觉晓"));
+    whenModal<frmScore>([](frmScore *d) { d->accept(); });
+    w->stopCommand();
+    shell::RecordViewer viewer(u("小明"));
+    ASSERT_TRUE(viewer.open());
+    ASSERT_EQ(viewer.model()->rowCount(), 2);
+    EXPECT_EQ(viewer.model()->index(1, 7).data().toString(), u("错字练习"));
 }
 
 // The result goes to the exam server from the connection the candidate logged

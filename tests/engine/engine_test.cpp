@@ -251,6 +251,45 @@ TEST_F(Engine, CommittedWordsAreMarkedCharacterByCharacter)
     EXPECT_EQ(d().txtRate, u("60%"));
 }
 
+// Every character typed is one attempt at the character expected there; a
+// mistake corrected with Backspace stays a mistake. The record carries them.
+TEST_F(Engine, CharacterCountsOfAScriptedTest)
+{
+    load(u("我的书在地上。"));
+    start();
+    type(u("我"));       // right
+    type(u("得"));       // wrong for 的
+    backspace();         // taken back from the wrong count, not from the tally
+    type(u("的书在的")); // an input-method commit: 的 书 在 right, 的 wrong for 地
+    type(u("."));        // 上 expected: the key becomes ． and counts wrong
+    backspace();
+    type(u("上.")); // right, and "." becomes the 。 expected
+    eng->stop();
+
+    const engine::CharTally &t = desk.records.last().chars;
+    struct Row {
+        const char *ch;
+        quint32 typed, wrong;
+    };
+    for (const Row &r : {Row{"我", 1, 0}, Row{"的", 2, 1}, Row{"书", 1, 0}, Row{"在", 1, 0}, Row{"地", 1, 1},
+                         Row{"上", 2, 1}, Row{"。", 1, 0}, Row{"全", 0, 0}}) {
+        SCOPED_TRACE(r.ch);
+        EXPECT_EQ(t.count(u(r.ch)[0]).typed, r.typed);
+        EXPECT_EQ(t.count(u(r.ch)[0]).wrong, r.wrong);
+    }
+    EXPECT_EQ(t.confusion(u'的', u'得'), 1u);
+    EXPECT_EQ(t.confusion(u'地', u'的'), 1u);
+    EXPECT_EQ(t.confusion(u'上', u'．'), 1u); // what was typed after rewriting
+    EXPECT_EQ(t.confusions().size(), 3);
+    EXPECT_EQ(eng->wrongCount(), 1); // the box counts what stands, the tally every attempt
+
+    // The next text starts from nothing, and keys outside a running test count for nothing.
+    load(u("我的"));
+    EXPECT_TRUE(eng->charTally().isEmpty());
+    type(u("我"));
+    EXPECT_TRUE(eng->charTally().isEmpty());
+}
+
 TEST_F(Engine, AnArticlesBackslashIsTypedWithTheBackslashKey)
 {
     load(u("a\\b"));

@@ -1,5 +1,6 @@
 #include "client/shell/core/userstore.h"
 
+#include "client/shell/core/charstore.h"
 #include "client/shell/core/login.h"
 #include "client/shell/core/ports.h"
 #include "common/programfolder.h"
@@ -85,6 +86,11 @@ char16_t asciiLower(char16_t c)
 }
 
 } // namespace
+
+QString describeDbError(const QSqlError &e)
+{
+    return describe(e);
+}
 
 // ---- connection -----------------------------------------------------------
 
@@ -210,7 +216,14 @@ bool UserStore::deleteUser(const QString &name)
     DbConnection c;
     if (!c.isOpen())
         return fail(c.error());
-    return run(c.db(), QStringLiteral("drop table ") + quoteIdentifier(name), &m_error);
+    if (!c.db().transaction())
+        return fail(describe(c.db().lastError()));
+    if (!run(c.db(), QStringLiteral("drop table ") + quoteIdentifier(name), &m_error) ||
+        !charstore::removeUser(c.db(), name, &m_error)) {
+        c.db().rollback();
+        return false;
+    }
+    return c.db().commit() || fail(describe(c.db().lastError()));
 }
 
 bool UserStore::appendRecord(const QString &user, const RecordTexts &t, const QDateTime &when)
@@ -218,19 +231,62 @@ bool UserStore::appendRecord(const QString &user, const RecordTexts &t, const QD
     DbConnection c;
     if (!c.isOpen())
         return fail(c.error());
-    // A table dropped behind the program's back is made again: the finished
-    // test is stored, never lost.
-    if (!run(c.db(), createStatement(user, true), &m_error))
+    if (!c.db().transaction())
+        return fail(describe(c.db().lastError()));
+    const auto steps = [&] {
+        // A table dropped behind the program's back is made again: the
+        // finished test is stored, never lost.
+        if (!run(c.db(), createStatement(user, true), &m_error))
+            return false;
+        QSqlQuery q(c.db());
+        if (!q.prepare(
+                QStringLiteral("INSERT INTO ") + quoteIdentifier(user) +
+                QStringLiteral("([测试日期],[测试时间],[成绩],[速度],[正确],[错误],[正确率],[测试文章])"
+                               " VALUES(?,?,?,?,?,?,?,?)")))
+            return fail(describe(q.lastError()));
+        for (const QString &v :
+             {generalDateTime(when), t.elapsed, t.score, t.speed, t.right, t.wrong, t.rate, t.article})
+            q.addBindValue(v);
+        if (!q.exec())
+            return fail(describe(q.lastError()));
+        return charstore::add(c.db(), user, t.chars, &m_error);
+    };
+    if (!steps()) {
+        c.db().rollback();
         return false;
+    }
+    return c.db().commit() || fail(describe(c.db().lastError()));
+}
+
+bool UserStore::readRecords(const QString &user, QList<QStringList> *rows)
+{
+    rows->clear();
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
     QSqlQuery q(c.db());
-    if (!q.prepare(QStringLiteral("INSERT INTO ") + quoteIdentifier(user) +
-                   QStringLiteral("([测试日期],[测试时间],[成绩],[速度],[正确],[错误],[正确率],[测试文章])"
-                                  " VALUES(?,?,?,?,?,?,?,?)")))
+    q.setForwardOnly(true);
+    QStringList columns;
+    for (const char16_t *name : kRecordColumns)
+        columns.append(u'[' + QString::fromUtf16(name) + u']');
+    if (!q.exec(QStringLiteral("SELECT ") + columns.join(u',') + QStringLiteral(" FROM ") +
+                quoteIdentifier(user) + QStringLiteral(" ORDER BY rowid")))
         return fail(describe(q.lastError()));
-    for (const QString &v :
-         {generalDateTime(when), t.elapsed, t.score, t.speed, t.right, t.wrong, t.rate, t.article})
-        q.addBindValue(v);
-    return q.exec() || fail(describe(q.lastError()));
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < int(kRecordColumns.size()); ++i)
+            cells.append(q.value(i).toString());
+        rows->append(cells);
+    }
+    return true;
+}
+
+bool UserStore::readCharStats(const QString &user, QList<CharStat> *stats)
+{
+    DbConnection c;
+    if (!c.isOpen())
+        return fail(c.error());
+    return charstore::read(c.db(), user, stats, &m_error);
 }
 
 // ---- record viewer --------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <array>
 #include <memory>
 
+class QSqlError;
 class QSqlQueryModel;
 
 namespace shell
@@ -33,6 +34,11 @@ using RecordTexts = engine::TestRecord;
 // Columns of a user table, in table order.
 inline constexpr std::array<const char16_t *, 8> kRecordColumns = {
     u"测试日期", u"测试时间", u"成绩", u"速度", u"正确", u"错误", u"正确率", u"测试文章"};
+
+struct CharStat;
+
+// A database failure as the pupil reads it, in Chinese.
+QString describeDbError(const QSqlError &e);
 
 // An open Zuve.db; closed and removed from Qt's registry when destroyed.
 class DbConnection
@@ -78,10 +84,15 @@ class UserStore
     bool ensureUser(const QString &name, qsizetype *index = nullptr);
     // CREATE TABLE for the name dialog; the caller ignores the result.
     bool createUser(const QString &name);
+    // The table and the user's character statistics, together or not at all.
     bool deleteUser(const QString &name);
-    // One row in the user's table, dated when; a table that has gone missing
-    // is made again first.
+    // One row in the user's table, dated when, and the test's character
+    // counts added to the user's, in one transaction: both are stored or
+    // neither. A table that has gone missing is made again first.
     bool appendRecord(const QString &user, const RecordTexts &texts, const QDateTime &when);
+    // Every row of the user's table in the order stored, cells as kRecordColumns.
+    bool readRecords(const QString &user, QList<QStringList> *rows);
+    bool readCharStats(const QString &user, QList<CharStat> *stats);
 
     // What the last failure was, in Chinese.
     QString lastError() const { return m_error; }

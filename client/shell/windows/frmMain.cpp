@@ -130,6 +130,8 @@ frmMain::frmMain(shell::Session &session, const Services &services, QWidget *par
       exitAction(new QAction(QStringLiteral("退出系统(&E)"), this)),
       recordMenu(new QMenu(QStringLiteral("记录(&R)"), this)),
       viewRecordsAction(new QAction(QStringLiteral("查看记录(&V)..."), this)),
+      progressAction(new QAction(QStringLiteral("我的进步(&P)..."), this)),
+      mistakePracticeAction(new QAction(QStringLiteral("错字练习(&M)"), this)),
       submitRankAction(new QAction(QStringLiteral("提交成绩并查看排名(&R)"), this)),
       rankListAction(new QAction(QStringLiteral("查看排名榜(&L)"), this)),
       userAction(new QAction(QStringLiteral("用户管理(&U)..."), this)),
@@ -222,6 +224,8 @@ void frmMain::buildMenus()
     fileMenu->addSeparator();
     fileMenu->addAction(exitAction);
     recordMenu->addAction(viewRecordsAction);
+    recordMenu->addAction(progressAction);
+    recordMenu->addAction(mistakePracticeAction);
     recordMenu->addAction(submitRankAction);
     recordMenu->addAction(rankListAction);
     recordMenu->addAction(userAction);
@@ -248,6 +252,8 @@ void frmMain::buildMenus()
     connect(stopAction, &QAction::triggered, this, &frmMain::stopCommand);
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     connect(viewRecordsAction, &QAction::triggered, this, &frmMain::recordsRequested);
+    connect(progressAction, &QAction::triggered, this, &frmMain::progressRequested);
+    connect(mistakePracticeAction, &QAction::triggered, this, &frmMain::mistakePracticeRequested);
     connect(userAction, &QAction::triggered, this, &frmMain::userCommand);
     connect(settingsAction, &QAction::triggered, this, &frmMain::settingsRequested);
     connect(helpTopicsAction, &QAction::triggered, this, &frmMain::helpRequested);
@@ -432,6 +438,8 @@ void frmMain::nameControls()
         {exitAction, "mnexit"},
         {recordMenu, "mnRecord"},
         {viewRecordsAction, "mnView"},
+        {progressAction, "mnuProgress"},
+        {mistakePracticeAction, "mnuMistakes"},
         {submitRankAction, "mnuRank"},
         {rankListAction, "mnuRankList"},
         {userAction, "mnUser"},
@@ -727,6 +735,8 @@ void frmMain::refresh()
     userAction->setEnabled(c.mnUser && m_session.userMenuEnabled &&
                            hooked(&frmMain::userManagementRequested));
     viewRecordsAction->setEnabled(hooked(&frmMain::recordsRequested));
+    progressAction->setEnabled(hooked(&frmMain::progressRequested));
+    mistakePracticeAction->setEnabled(c.mnfileselect && hooked(&frmMain::mistakePracticeRequested));
     settingsAction->setEnabled(hooked(&frmMain::settingsRequested));
     helpTopicsAction->setEnabled(hooked(&frmMain::helpRequested));
 
@@ -896,6 +906,18 @@ void frmMain::openArticleChooser()
         return;
     }
     m_engine->chooseArticleFile(chooser.fileName());
+}
+
+bool frmMain::chooseLocalArticle(const QString &fileName)
+{
+    if (!chooseArticleAction->isEnabled())
+        return false;
+    if (m_dailyLimit && !m_dailyLimit->countArticle(m_session.currentUser))
+        return false;
+    m_engine->setArticleSource(0);
+    m_engine->chooseArticleFile(fileName);
+    refresh();
+    return true;
 }
 
 std::optional<QString> frmMain::askTime(const QString &initial)

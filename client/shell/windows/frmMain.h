@@ -84,6 +84,8 @@ class frmMain : public QMainWindow, private engine::WindowPort
     QAction *const exitAction;
     QMenu *const recordMenu;
     QAction *const viewRecordsAction;
+    QAction *const progressAction;
+    QAction *const mistakePracticeAction;
     QAction *const submitRankAction;
     QAction *const rankListAction;
     QAction *const userAction;
@@ -141,6 +143,10 @@ class frmMain : public QMainWindow, private engine::WindowPort
     void setMusicTip(const QString &path);
     // Says, without a box, that music or key sounds cannot play.
     void showSoundNotice(const QString &text, const QString &detail);
+    // A local article chosen by other means than the chooser (错字练习),
+    // loaded as the chooser's would be; false when no article may be
+    // chosen now.
+    bool chooseLocalArticle(const QString &fileName);
     // The exam lock's daily limit for the article chooser.
     void setDailyLimit(shell::DailyLimit *limit) { m_dailyLimit = limit; }
 
@@ -162,6 +168,8 @@ class frmMain : public QMainWindow, private engine::WindowPort
     void userManagementRequested(); // after the exam-lock check
     void settingsRequested();
     void recordsRequested();
+    void progressRequested();
+    void mistakePracticeRequested();
     void helpRequested();
     void paperRequested(); // 内网领卷 in a LAN exam
     // The window closes in a LAN exam, after a running test was ended: time
