@@ -72,12 +72,19 @@ TEST(KilledServer, ResumeGivesBackEveryResultItHadHandled)
         s->flush();
         machines.push_back(std::move(s));
     }
-    // The log is written line by line: once the last result shows there, it was handled.
+    // A result is handled once it is on disk: the journal is written out at
+    // the end of the turn that took it, a moment after the log line, and a
+    // kill may fall in between. Wait for both.
     QByteArray log;
+    QFile journal(home.filePath(QStringLiteral("results.journal")));
     ASSERT_TRUE(pumpUntil(
         [&] {
             log += first.readAllStandardOutput();
-            return log.count("\nscore ") >= kCandidates;
+            if (log.count("\nscore ") < kCandidates || !journal.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray written = journal.readAll();
+            journal.close();
+            return written.count("\nS\t") >= kCandidates;
         },
         10000))
         << log.toStdString();
