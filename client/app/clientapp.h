@@ -13,6 +13,7 @@
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/frmLogin.h"
 #include "client/web/windows/webfeatures.h"
+#include "client/web/windows/webpopups.h"
 #include "common/clock.h"
 #include "common/prompts.h"
 
@@ -59,6 +60,7 @@ class ClientApp : public QObject
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
     WebFeatures &web() { return m_web; }
+    WebPopups &popups() { return m_popups; }
 
   private:
     frmMain &openMain();
@@ -83,6 +85,7 @@ class ClientApp : public QObject
     shell::RecordStoreSink m_records;
     ExamScoreSender m_scores;
     WebFeatures m_web;
+    WebPopups m_popups{m_web.service()};
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<frmLogin> m_login;
 };
