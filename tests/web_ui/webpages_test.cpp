@@ -151,6 +151,7 @@ TEST_F(PageWindows, ThePracticeWindowsItemsOpenThePagesAndTheSpeedBoxTheAdvert)
     EXPECT_TRUE(w.isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), w.inputBox);
     EXPECT_TRUE(ad->browser->url().isEmpty()); // no slot has fired
+    EXPECT_EQ(ad->frameGeometry(), QRect(1024 - 300, 768 - 38 - 200, 300, 200));
 
     // Closing the practice window takes the popups with it.
     w.close();

@@ -48,7 +48,9 @@ frmAD::frmAD(const QString &firstUrl, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser);
+    // Where the speed box shows it before any slot has placed it: its corner.
     resize(300, 200);
+    move(cornerTopLeft());
 
     m_channel->registerObject(QStringLiteral("advert"), new AdvertBridge(this));
     browser->page()->setWebChannel(m_channel);
