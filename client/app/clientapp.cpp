@@ -129,6 +129,7 @@ frmMain &ClientApp::openMain()
         m_window->setDailyLimit(&m_dailyLimit);
         wireMain(*m_window);
         m_web.attach(*m_window);
+        m_popups.attach(*m_window);
     }
     return *m_window;
 }

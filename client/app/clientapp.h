@@ -14,6 +14,7 @@
 #include "client/shell/core/userstore.h"
 #include "client/shell/windows/frmLogin.h"
 #include "client/web/windows/webfeatures.h"
+#include "client/web/windows/webpopups.h"
 #include "common/clock.h"
 #include "common/prompts.h"
 
@@ -62,6 +63,7 @@ class ClientApp : public QObject
     frmMain *mainWindow() const { return m_window.get(); }
     frmLogin *loginWindow() const { return m_login.get(); }
     WebFeatures &web() { return m_web; }
+    WebPopups &popups() { return m_popups; }
 
   private:
     frmMain &openMain();
@@ -91,6 +93,7 @@ class ClientApp : public QObject
     // Before the window, which plays through them until it goes.
     std::unique_ptr<audio::AudioOutput> m_audio;
     audio::SoundBoard m_sounds;
+    WebPopups m_popups{m_web.service()};
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<frmLogin> m_login;
 };

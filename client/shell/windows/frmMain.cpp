@@ -239,9 +239,8 @@ void frmMain::buildMenus()
     menuBar()->addMenu(recordMenu);
     menuBar()->addMenu(helpMenu);
 
-    // The maker's site and the about page are not there yet.
-    for (QAction *a : {homePageAction, aboutAction})
-        a->setEnabled(false);
+    connect(homePageAction, &QAction::triggered, this, &frmMain::homePageRequested);
+    connect(aboutAction, &QAction::triggered, this, &frmMain::aboutRequested);
     connect(submitRankAction, &QAction::triggered, this, &frmMain::rankRequested);
     connect(rankListAction, &QAction::triggered, this, &frmMain::rankListRequested);
     connect(checkUpdateAction, &QAction::triggered, this, &frmMain::updateCheckRequested);
@@ -688,14 +687,20 @@ void frmMain::toolbarClick(int index)
     case 7:
         emit rankRequested();
         break;
+    case 8:
+        emit aboutRequested();
+        break;
     case 9:
         emit updateCheckRequested();
+        break;
+    case 10:
+        emit navigationRequested();
         break;
     case 11:
         close();
         break;
     default:
-        break; // the web service's items
+        break;
     }
 }
 
@@ -748,9 +753,11 @@ void frmMain::refresh()
     rankListAction->setEnabled(hooked(&frmMain::rankListRequested));
     checkUpdateAction->setEnabled(hooked(&frmMain::updateCheckRequested));
     toolbarItems[7]->setEnabled(submitRankAction->isEnabled());
-    toolbarItems[8]->setEnabled(false);
+    homePageAction->setEnabled(hooked(&frmMain::homePageRequested));
+    aboutAction->setEnabled(hooked(&frmMain::aboutRequested));
+    toolbarItems[8]->setEnabled(aboutAction->isEnabled());
     toolbarItems[9]->setEnabled(checkUpdateAction->isEnabled());
-    toolbarItems[10]->setEnabled(false);
+    toolbarItems[10]->setEnabled(hooked(&frmMain::navigationRequested));
     toolbarItems[11]->setEnabled(true);
 
     setTextIfChanged(minuteBox, d.txtMinute);
@@ -981,6 +988,7 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == speedBox) {
+            emit advertRequested();
             inputBox->setFocus(Qt::MouseFocusReason);
             return true;
         }

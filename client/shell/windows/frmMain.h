@@ -181,6 +181,12 @@ class frmMain : public QMainWindow, private engine::WindowPort
     void rankRequested();
     void rankListRequested();
     void updateCheckRequested();
+    // The maker's pages: 导航/资讯, 关于, 访问主页, and the advert a click
+    // on the speed box opens.
+    void navigationRequested();
+    void aboutRequested();
+    void homePageRequested();
+    void advertRequested();
     // The window closes, after the exam goodbye: the exit-time update check.
     void exitChecksDue();
 
