@@ -59,12 +59,13 @@ format-check: deps
 	@scripts/check-format
 
 # Debian packages in $(BUILD_PKG)/packages, from a build folder of their own:
-# no file a run of the programs wrote can end up in them.
+# no file a run of the programs wrote can end up in them. (ccache may reuse
+# the objects of the other build folders: the packages' binaries are stripped.)
 CCACHE := $(shell command -v ccache 2>/dev/null)
 package: deps
 	cmake -S . -B $(BUILD_PKG) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVE_BENCH=OFF \
 	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
-	cmake --build $(BUILD_PKG) -j$(JOBS) --target package_files
+	CCACHE_NOHASHDIR=1 cmake --build $(BUILD_PKG) -j$(JOBS) --target package_files
 	rm -f $(BUILD_PKG)/packages/*.deb
 	cd $(BUILD_PKG) && cpack -G DEB
 	@ls -l $(BUILD_PKG)/packages/*.deb

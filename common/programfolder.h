@@ -16,7 +16,9 @@
 //     writablePath(name), read from readablePath(name);
 //   - a shipped file that is only read (articles, code lists, sounds,
 //     templates): file(name) as before.
-// WriteIniText/ReadIniInt/ReadIniText already follow it.
+// WriteIniText/ReadIniInt/ReadIniText already follow it. A file the packages
+// update (typever.cfg) must not be written once installed: the user's copy
+// would hide every later version.
 
 #include <QString>
 
