@@ -2,11 +2,12 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_PKG  ?= build-package
 FUZZ_SECONDS ?= 10
 JOBS       ?= 2
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build test test-asan fuzz fuzz-seeds format-check run clean
+.PHONY: all deps configure build test test-asan fuzz fuzz-seeds format-check run clean package package-test
 
 all: build
 
@@ -57,8 +58,26 @@ fuzz-seeds: deps $(BUILD_FUZZ)/CMakeCache.txt
 format-check: deps
 	@scripts/check-format
 
+# Debian packages in $(BUILD_PKG)/packages, from a build folder of their own:
+# no file a run of the programs wrote can end up in them. (ccache may reuse
+# the objects of the other build folders: the packages' binaries are stripped.)
+CCACHE := $(shell command -v ccache 2>/dev/null)
+package: deps
+	cmake -S . -B $(BUILD_PKG) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVE_BENCH=OFF \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+	CCACHE_NOHASHDIR=1 cmake --build $(BUILD_PKG) -j$(JOBS) --target package_files
+	rm -f $(BUILD_PKG)/packages/*.deb
+	cd $(BUILD_PKG) && cpack -G DEB
+	@ls -l $(BUILD_PKG)/packages/*.deb
+
+# The packages checked: lintian, unpacked and run from a temporary root as an
+# unprivileged user, the service unit verified. Not part of make test (a
+# package build and lintian take minutes).
+package-test: package
+	scripts/package-test $(BUILD_PKG)/packages
+
 run: build
 	@scripts/run-client $(BUILD)/dist
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_PKG)

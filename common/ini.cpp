@@ -215,15 +215,15 @@ bool writeText(const QString &path, QStringView section, QStringView key, QStrin
 
 qint32 ReadIniInt(const QString &section, const QString &key, const QString &file)
 {
-    return ini::readInt(programfolder::file(file), section, key);
+    return ini::readInt(programfolder::readablePath(file), section, key);
 }
 
 QString ReadIniText(const QString &section, const QString &key, const QString &file, int maxBytes)
 {
-    return ini::readText(programfolder::file(file), section, key, maxBytes);
+    return ini::readText(programfolder::readablePath(file), section, key, maxBytes);
 }
 
 void WriteIniText(const QString &section, const QString &key, const QString &value, const QString &file)
 {
-    ini::writeText(programfolder::file(file), section, key, value);
+    ini::writeText(programfolder::writablePath(file), section, key, value);
 }

@@ -26,7 +26,8 @@ qint32 leadingInt(QStringView text);
 
 } // namespace ini
 
-// The product's operations: the file is a bare name in the program folder.
+// The product's operations: the file is a bare name in the program folder
+// (read-only program folders: see programfolder::writablePath).
 qint32 ReadIniInt(const QString &section, const QString &key, const QString &file);
 QString ReadIniText(const QString &section, const QString &key, const QString &file,
                     int maxBytes = ini::kDefaultTextLimit);

@@ -280,8 +280,8 @@ int runHeadless(ExamHost &host, const QStringList &arguments, std::FILE *out, st
         // The results stay on disk in any case: the journal, and a table
         // beside it that any spreadsheet opens.
         const QString fallback =
-            programfolder::file(QStringLiteral("results-unexported-%1.csv")
-                                    .arg(host.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+            programfolder::writablePath(QStringLiteral("results-unexported-%1.csv")
+                                            .arg(host.now().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
         QString written, why;
         if (scoreexport::writeCsv(host.table(), fallback, host.now(), &written, &why))
             io.complain(QStringLiteral("examhost：成绩已另存到 %1。").arg(written));

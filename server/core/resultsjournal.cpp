@@ -72,7 +72,7 @@ QByteArray line(std::initializer_list<QString> fields)
 
 QString ResultsJournal::defaultPath()
 {
-    return programfolder::file(QStringLiteral("results.journal"));
+    return programfolder::writablePath(QStringLiteral("results.journal"));
 }
 
 ResultsJournal::ResultsJournal(QObject *parent) : QObject(parent), m_turn(new QTimer(this))

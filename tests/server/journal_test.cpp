@@ -9,6 +9,7 @@
 #include "support/qtprint.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,31 @@ TEST_F(Journal, TheHostResumesOrSetsAsideAnUnexportedExam)
         expected.quit(QStringLiteral("A01"));
         EXPECT_EQ(cells(fromKept), cells(expected));
     }
+}
+
+// Installed, the program folder is read-only: the journal lives in the
+// user's data folder and a restarted host still finds it there.
+TEST_F(Journal, AReadOnlyProgramFolderKeepsTheJournalInTheUserFolder)
+{
+    QTemporaryDir xdg;
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+    programfolder::setWritableOverride(false);
+    {
+        ExamHost first;
+        ASSERT_TRUE(first.startJournal(nullptr));
+        exam(first.table());
+        first.journal().flush();
+        EXPECT_EQ(first.journal().path(), xdg.path() + QStringLiteral("/qinghe/results.journal"));
+    }
+    ExamHost second;
+    EXPECT_TRUE(second.hasUnexportedResults());
+    EXPECT_TRUE(second.resumeResults(nullptr));
+    EXPECT_FALSE(QFile::exists(path()));
+    if (savedXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
 }
 
 } // namespace

@@ -16,7 +16,11 @@ class TempProgramFolder : public ::testing::Test
         ASSERT_TRUE(home.isValid());
         programfolder::setPath(home.path());
     }
-    void TearDown() override { programfolder::clearOverride(); }
+    void TearDown() override
+    {
+        programfolder::setWritableOverride(std::nullopt);
+        programfolder::clearOverride();
+    }
 
     QString file(const QString &name) const { return home.filePath(name); }
 

@@ -126,7 +126,7 @@ DbConnection::~DbConnection()
 
 QString UserStore::path()
 {
-    return programfolder::file(QString::fromLatin1(kFile));
+    return programfolder::writablePath(QString::fromLatin1(kFile));
 }
 
 QString UserStore::quoteIdentifier(const QString &name)

@@ -352,7 +352,7 @@ void frmServer::exportScores()
     if (m_host->workbook().isRunning())
         return;
     const QString path = m_prompts->saveFileName(
-        QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::path() : m_exportPath,
+        QStringLiteral("导出"), m_exportPath.isEmpty() ? programfolder::writableFolder() : m_exportPath,
         QStringLiteral("Excel工作簿(*.xls);;Excel分隔值文件(*.csv);;文本文件(*.txt)"));
     if (path.isEmpty())
         return;
