@@ -96,9 +96,17 @@ QString articleFolder()
     return home.filePath(folder);
 }
 
+QString writableArticleFolder()
+{
+    return programfolder::isWritable() ? articleFolder()
+                                       : programfolder::writableFolder() + QStringLiteral("/Files");
+}
+
 std::optional<QByteArray> readArticleFile(const QString &fileName)
 {
     QFile f(articleFolder() + u'/' + fileName);
+    if (!f.exists() && !programfolder::isWritable())
+        f.setFileName(writableArticleFolder() + u'/' + fileName);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     return f.readAll();

@@ -41,6 +41,10 @@ QString normaliseInternet(QStringView downloaded, bool noSpace);
 // The "Files" folder of the program folder, its name matched without regard
 // to case (it need not exist).
 QString articleFolder();
+// Where the client writes an article of its own making: the article folder,
+// or its twin in the user's data folder when the program folder is read-only
+// (readArticleFile looks there too).
+QString writableArticleFolder();
 
 // The article file in the "Files" folder of the program folder (the folder
 // name matched without regard to case); nothing when it cannot be read.

@@ -15,9 +15,11 @@ namespace updater
 namespace
 {
 
+// Downloaded files go where this user may write: the program folder, or the
+// user's data folder when the program folder is installed read-only.
 QString newestFile()
 {
-    return programfolder::file(QString::fromLatin1(versionfile::kNewestFile));
+    return programfolder::writablePath(QString::fromLatin1(versionfile::kNewestFile));
 }
 
 } // namespace
@@ -120,7 +122,7 @@ void UpdateDownloader::startDownload(const QString &url, const QString &fileName
     }
     DownloadJob job;
     job.url = QUrl(url);
-    job.localPath = programfolder::file(fileName);
+    job.localPath = programfolder::writablePath(fileName);
     job.sha256 = sha256;
     job.stallMs = kDownloadStallMs;
     job.reportProgress = true;
@@ -181,7 +183,8 @@ void UpdateDownloader::completed()
     if (folder.isEmpty())
         return;
     if (folder.front() == u'A' || folder.front() == u'a') {
-        m_launcher.openFolder(programfolder::path());
+        // Where the download went.
+        m_launcher.openFolder(programfolder::writableFolder());
         return;
     }
     QString path = folder;

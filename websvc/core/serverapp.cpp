@@ -1,5 +1,7 @@
 #include "websvc/core/serverapp.h"
 
+#include "common/programfolder.h"
+
 #include "websvc/core/webservice.h"
 
 #include <QCommandLineParser>
@@ -74,7 +76,13 @@ int runServer(const QStringList &arguments)
     }
 
     QString error;
-    const std::unique_ptr<RankStore> store = RankStore::open(parser.value(db), homeDir, &error);
+    // The content folder may be installed read-only; the database then lives
+    // in the service user's data folder (the unit points XDG_DATA_HOME at its
+    // state directory).
+    programfolder::setPath(homeDir);
+    const QString stateDir = programfolder::writableFolder();
+    QDir().mkpath(stateDir);
+    const std::unique_ptr<RankStore> store = RankStore::open(parser.value(db), stateDir, &error);
     if (!store) {
         complain(error);
         return 1;

@@ -173,8 +173,8 @@ Outcome prepare(shell::UserStore &store, const QString &user)
     QString lines;
     for (const QString &s : sentencesOf(article))
         lines += s + QStringLiteral("\r\n");
-    QDir().mkpath(articletext::articleFolder());
-    QSaveFile f(articletext::articleFolder() + u'/' + fileName());
+    QDir().mkpath(articletext::writableArticleFolder());
+    QSaveFile f(articletext::writableArticleFolder() + u'/' + fileName());
     if (!f.open(QIODevice::WriteOnly) || f.write(gbk::encode(lines)) < 0 || !f.commit())
         return {false, QStringLiteral("无法写入错字练习文章“") + fileName() +
                            QStringLiteral("”，请检查程序文件夹中的Files文件夹是否可写。")};

@@ -52,7 +52,7 @@ QString overflowText()
 
 bool storeSettingsFile(const QString &name, const QString &text, QString *error)
 {
-    QSaveFile f(programfolder::file(name));
+    QSaveFile f(programfolder::writablePath(name));
     if (!f.open(QIODevice::WriteOnly) || f.write(gbk::encode(text) + "\r\n") < 0 || !f.commit()) {
         if (error)
             *error = QStringLiteral("无法写入文件") + name + QStringLiteral("。");
