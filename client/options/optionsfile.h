@@ -56,9 +56,11 @@ inline constexpr quint32 rightcolor = 16744448;
 inline constexpr quint32 wrongcolor = 12615935;
 inline constexpr quint32 inputbackcolor = 16777215;
 inline constexpr quint32 inputforecolor = 0;
+// A font a Linux desktop has (the program is installed with the Noto CJK
+// fonts), of the Song style the Windows default 宋体 has.
 inline QString font()
 {
-    return QStringLiteral("宋体");
+    return QStringLiteral("Noto Serif CJK SC");
 }
 inline constexpr float textsize = 21.75f;
 inline constexpr qint16 notesum = 21;

@@ -236,7 +236,7 @@ TEST_F(Settings, DefaultsThenCloseBoxLeaveTheFileAsItWas)
     make();
     w->defaultsButton->click();
     EXPECT_FALSE(w->noSpaceCheck->isChecked());
-    EXPECT_EQ(w->compareFontCombo->currentText(), u("宋体"));
+    EXPECT_EQ(w->compareFontCombo->currentText(), u("Noto Serif CJK SC"));
     EXPECT_TRUE(w->musicOptions[1]->isChecked());
     EXPECT_TRUE(w->soundOptions[1]->isChecked());
     EXPECT_TRUE(w->swatches[SettingsForm::ForeColor]->styleSheet().contains(styleColour(64)));

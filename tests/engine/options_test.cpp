@@ -1,4 +1,5 @@
 #include "client/engine/practiceoptions.h"
+#include "client/options/fontfamilies.h"
 #include "client/options/optionsfile.h"
 #include "common/gbk.h"
 #include "common/programfolder.h"
@@ -87,7 +88,7 @@ TEST_F(Options, MissingOrDamagedValuesFallBackToTheDefaults)
         EXPECT_EQ(o.optmusic, 0);
         EXPECT_EQ(o.optsound, 0);
         EXPECT_EQ(o.checkcode, 0);
-        EXPECT_EQ(o.font1, u("宋体"));
+        EXPECT_EQ(o.font1, u("Noto Serif CJK SC"));
         EXPECT_EQ(o.cmbright, u("click.wav"));
         EXPECT_EQ(o.cmbwrong, u("wa.wav"));
         EXPECT_EQ(o.filestart, 0);
@@ -139,6 +140,44 @@ TEST_F(Options, WebBaseIsTheSchoolsServiceOrTheLocalOne)
     for (const auto &c : cases) {
         writeOptions(c.file);
         EXPECT_EQ(options::webBaseAddress(), QString::fromLatin1(c.base)) << c.file;
+    }
+}
+
+// A Windows font name from an old options.cfg draws with an installed CJK
+// font of its style; the name itself wins wherever it is installed.
+TEST(FontFamilies, WindowsNamesDrawWithAnInstalledStandIn)
+{
+    const QStringList noto{u("Noto Serif CJK SC"), u("Noto Sans CJK SC"), u("DejaVu Sans")};
+    const QStringList kai{u("AR PL UKai CN"), u("Noto Serif CJK SC")};
+    const QStringList windows{u("宋体"), u("Noto Serif CJK SC")};
+    const QStringList none;
+    struct Case {
+        const char *stored;
+        const QStringList &installed;
+        const char *drawn; // "" when nothing fits
+    } cases[] = {
+        {"宋体", noto, "Noto Serif CJK SC"},
+        {"新宋体", noto, "Noto Serif CJK SC"},
+        {"仿宋_GB2312", noto, "Noto Serif CJK SC"},
+        {" simsun ", noto, "Noto Serif CJK SC"},
+        {"黑体", noto, "Noto Sans CJK SC"},
+        {"微软雅黑", noto, "Noto Sans CJK SC"},
+        {"Microsoft YaHei", noto, "Noto Sans CJK SC"},
+        {"幼圆", noto, "Noto Sans CJK SC"},
+        {"楷体", noto, "Noto Serif CJK SC"},
+        {"楷体", kai, "AR PL UKai CN"},
+        {"隶书", kai, "AR PL UKai CN"},
+        {"黑体", kai, "Noto Serif CJK SC"}, // no sans font: any CJK font beats fallback
+        {"宋体", windows, "宋体"},
+        {"DejaVu Sans", noto, "DejaVu Sans"},
+        {"NoSuchFont", noto, ""},
+        {"", noto, ""},
+        {"宋体", none, ""},
+    };
+    for (const Case &c : cases) {
+        const QString drawn =
+            options::drawingFamily(u(c.stored), [&c](const QString &f) { return c.installed.contains(f); });
+        EXPECT_EQ(drawn, u(c.drawn)) << c.stored << " among " << c.installed.join(u(", ")).toStdString();
     }
 }
 

@@ -192,8 +192,8 @@ TEST_F(Settings, DefaultsThenCloseLeaveTheFileAlone)
     EXPECT_EQ(form.initSample(), 65280u);
     EXPECT_EQ(form.rightSample(), 16744448u);
     EXPECT_EQ(form.wrongSample(), 12615935u);
-    EXPECT_EQ(form.char1().font, u("宋体"));
-    EXPECT_EQ(form.font2Text(), u("宋体"));
+    EXPECT_EQ(form.char1().font, u("Noto Serif CJK SC"));
+    EXPECT_EQ(form.font2Text(), u("Noto Serif CJK SC"));
     EXPECT_EQ(form.musicOption(), 1);
     EXPECT_EQ(form.soundOption(), 1);
     EXPECT_EQ(form.rightText(), u("click.wav"));

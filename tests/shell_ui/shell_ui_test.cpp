@@ -709,6 +709,25 @@ TEST_F(MainWindow, OptionsLayTheCellsOutAtFifteenTwipsAPixel)
     }
 }
 
+// The shipped font is one a Linux desktop has; the Windows names an old
+// options.cfg holds draw with an installed CJK font of their style, and the
+// file keeps them.
+TEST_F(MainWindow, FontsDrawWithInstalledCjkFamilies)
+{
+    EXPECT_EQ(w->inputBox->fontInfo().family(), u("Noto Serif CJK SC")) << "the default, no options.cfg";
+    EXPECT_EQ(w->compareLine->fontInfo().family(), u("Noto Serif CJK SC"));
+
+    WriteIniText(u("OPTION"), u("font1"), u("黑体"), u("options.cfg"));
+    WriteIniText(u("OPTION"), u("font2"), u("宋体"), u("options.cfg"));
+    w->readOptions();
+    w->applyOptions();
+    EXPECT_EQ(w->compareLine->fontInfo().family(), u("Noto Sans CJK SC"));
+    EXPECT_EQ(w->currentCharBox->fontInfo().family(), u("Noto Sans CJK SC"));
+    EXPECT_EQ(w->inputBox->fontInfo().family(), u("Noto Serif CJK SC"));
+    EXPECT_EQ(options().font1, u("黑体"));
+    EXPECT_EQ(ReadIniText(u("OPTION"), u("font2"), u("options.cfg")), u("宋体"));
+}
+
 TEST_F(MainWindow, ControlsAnswerToTheirClassicNames)
 {
     // Arrays are numbered by index, the status panels from 1 as their texts are.

@@ -11,7 +11,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -35,19 +37,51 @@ InputBox::InputBox(QWidget *parent) : QLineEdit(parent)
     setAcceptDrops(false);
 }
 
+qsizetype InputBox::tailStart(QStringView text, qsizetype keep)
+{
+    keep = std::max<qsizetype>(keep, 1);
+    if (text.size() < 2 * keep)
+        return 0;
+    qsizetype start = (text.size() - keep) / keep * keep;
+    if (text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
+        --start;
+    return start;
+}
+
+qsizetype InputBox::keepCount() const
+{
+    if (m_keep == 0) {
+        // As many of the narrowest characters a test can hold as fill the
+        // box; wide Chinese characters then fill it several times over.
+        const QFontMetrics metrics = fontMetrics();
+        int narrowest = metrics.horizontalAdvance(u'｜');
+        for (QChar c : QStringView(u"il.,:;'`|!{}"))
+            narrowest = std::min(narrowest, metrics.horizontalAdvance(c));
+        const int width = std::max(1, contentsRect().width());
+        m_keep = std::max<qsizetype>(32, width / std::max(1, narrowest) + 1);
+    }
+    return m_keep;
+}
+
 void InputBox::showText(const QString &text)
 {
+    const qsizetype from = tailStart(text, keepCount());
+    const QStringView tail = QStringView(text).mid(from);
     const QString shown = QLineEdit::text();
-    if (shown != text) {
-        if (text.startsWith(shown)) {
+    if (from != m_shownFrom) {
+        // The tail moved on (or back): fill the box again, once in a while.
+        m_shownFrom = from;
+        setText(tail.toString());
+    } else if (shown != tail) {
+        if (tail.startsWith(shown)) {
             caretToEnd();
-            insert(text.mid(shown.size()));
-        } else if (shown.startsWith(text)) {
-            setSelection(int(text.size()), int(shown.size() - text.size()));
+            insert(tail.mid(shown.size()).toString());
+        } else if (shown.startsWith(tail)) {
+            setSelection(int(tail.size()), int(shown.size() - tail.size()));
             del();
         }
-        if (QLineEdit::text() != text) // insert() and del() refused, or a change in the middle
-            setText(text);
+        if (QLineEdit::text() != tail) // insert() and del() refused, or a change in the middle
+            setText(tail.toString());
     }
     caretToEnd();
 }
@@ -115,8 +149,14 @@ void InputBox::inputMethodEvent(QInputMethodEvent *event)
         if (a.type != QInputMethodEvent::Selection)
             attributes.append(a);
     }
-    QInputMethodEvent preedit(event->preeditString(), attributes);
-    QLineEdit::inputMethodEvent(&preedit);
+    // A commit with no pre-edit before or after it leaves the box as it is:
+    // passing it on would lay the text out once more for nothing.
+    const bool composing = !event->preeditString().isEmpty();
+    if (composing || m_composing) {
+        QInputMethodEvent preedit(event->preeditString(), attributes);
+        QLineEdit::inputMethodEvent(&preedit);
+        m_composing = composing;
+    }
     event->accept();
     const QString commit = event->commitString();
     if (commit.isEmpty() || !m_handlers.commit)
@@ -163,6 +203,19 @@ void InputBox::dragMoveEvent(QDragMoveEvent *event)
 void InputBox::dropEvent(QDropEvent *event)
 {
     event->ignore();
+}
+
+void InputBox::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_keep = 0;
+}
+
+void InputBox::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    m_keep = 0;
 }
 
 void InputBox::focusInEvent(QFocusEvent *event)

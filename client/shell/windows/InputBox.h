@@ -4,6 +4,11 @@
 // commit to it and then shows what the engine holds. It never edits its own
 // text: no paste (keys, middle button, drop), no cut, no undo, no selection,
 // and the caret stays at the end.
+//
+// The box holds only the tail of the typed text, enough to fill its width:
+// a line edit lays out and shapes all of its text on every change and paint,
+// so a whole test's input would make each key slower the further the user
+// gets. Earlier text has scrolled out of sight anyway.
 
 #include <QLineEdit>
 
@@ -23,9 +28,15 @@ class InputBox : public QLineEdit
     explicit InputBox(QWidget *parent = nullptr);
     void setHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
 
-    // Makes the box show text, appending or cutting at the end where that is
-    // all that changed, so a long text is not laid out again from scratch.
+    // Makes the box show the tail of text, appending or cutting at the end
+    // where that is all that changed.
     void showText(const QString &text);
+    // Where in the text given to showText the box's own text starts.
+    qsizetype shownFrom() const { return m_shownFrom; }
+    // Where a box keeping at least keep characters starts showing text. The
+    // start moves in steps of keep, so the box is filled again only once in
+    // keep characters, and never between the halves of a surrogate pair.
+    static qsizetype tailStart(QStringView text, qsizetype keep);
 
   signals:
     // After each delivered key or commit: the window refreshes from the engine.
@@ -45,8 +56,14 @@ class InputBox : public QLineEdit
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
     void caretToEnd();
+    qsizetype keepCount() const;
     Handlers m_handlers;
+    qsizetype m_shownFrom = 0;
+    mutable qsizetype m_keep = 0; // 0: measure again
+    bool m_composing = false;     // a pre-edit is on show
 };

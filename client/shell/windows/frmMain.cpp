@@ -1,5 +1,6 @@
 #include "client/shell/windows/frmMain.h"
 
+#include "client/options/fontfamilies.h"
 #include "client/shell/core/examlock.h"
 #include "client/shell/core/inputmethods.h"
 #include "client/shell/core/login.h"
@@ -71,9 +72,12 @@ int fontPixels(float points)
     return std::max(8, int(std::lround(double(points) * 4.0 / 3.0)));
 }
 
-bool knownFamily(const QString &name)
+// The family a stored font name is drawn with (an installed stand-in for a
+// Windows font), or empty when the system has nothing for it.
+QString drawingFamily(const QString &stored)
 {
-    return !name.isEmpty() && QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+    return options::drawingFamily(stored,
+                                  [](const QString &family) { return QFontDatabase::hasFamily(family); });
 }
 
 void setTextIfChanged(QLineEdit *box, const QString &text)
@@ -542,19 +546,21 @@ void frmMain::applyFonts()
     const int pixels = fontPixels(o.textsize);
 
     // A family the system does not know keeps the box's current font.
+    const QString family1 = drawingFamily(o.font1);
+    const QString family2 = drawingFamily(o.font2);
     QFont compare = compareLine->font();
-    if (knownFamily(o.font1))
-        compare.setFamily(o.font1);
+    if (!family1.isEmpty())
+        compare.setFamily(family1);
     compare.setPixelSize(pixels);
     compareLine->setFont(compare);
-    if (knownFamily(o.font1)) {
+    if (!family1.isEmpty()) {
         QFont charFont = currentCharBox->font();
-        charFont.setFamily(o.font1);
+        charFont.setFamily(family1);
         currentCharBox->setFont(charFont);
     }
     QFont input = inputBox->font();
-    if (knownFamily(o.font2))
-        input.setFamily(o.font2);
+    if (!family2.isEmpty())
+        input.setFamily(family2);
     input.setPixelSize(pixels);
     inputBox->setFont(input);
 

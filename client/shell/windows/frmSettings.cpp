@@ -1,6 +1,7 @@
 #include "client/shell/windows/frmSettings.h"
 
 #include "client/engine/codehint.h"
+#include "client/options/fontfamilies.h"
 #include "client/shell/windows/ControlNames.h"
 #include "client/shell/windows/Twips.h"
 #include "common/ui/screencentre.h"
@@ -94,7 +95,13 @@ QStringList DesktopFonts::families()
 
 bool DesktopFonts::canUse(const QString &family)
 {
-    return !family.trimmed().isEmpty() && QFontDatabase::hasFamily(family);
+    return !drawingFamily(family).isEmpty();
+}
+
+QString DesktopFonts::drawingFamily(const QString &stored)
+{
+    return options::drawingFamily(stored,
+                                  [](const QString &family) { return QFontDatabase::hasFamily(family); });
 }
 
 std::optional<QString> CodeListLookup::pinyin(QChar ch)
@@ -511,8 +518,10 @@ void frmSettings::showState()
          {std::pair{compareSample, char1.font}, std::pair{inputSample, m_form.char2().font}}) {
         QFont f = font();
         f.setPointSize(14);
-        if (!family.isEmpty())
-            f.setFamilies({family});
+        // A Windows name the user chose shows in its installed stand-in.
+        const QString drawn = DesktopFonts::drawingFamily(family);
+        if (!drawn.isEmpty())
+            f.setFamilies({drawn});
         label->setFont(f);
     }
 

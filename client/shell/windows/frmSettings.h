@@ -37,7 +37,10 @@ class DesktopFonts : public shell::FontPort
 {
   public:
     QStringList families() override;
+    // Installed, or a Windows name with an installed stand-in.
     bool canUse(const QString &family) override;
+    // The installed family a stored name is drawn with; empty when none.
+    static QString drawingFamily(const QString &stored);
 };
 
 // winpy.db and winwb.db in the program folder.
