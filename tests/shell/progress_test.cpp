@@ -7,12 +7,16 @@
 #include "client/shell/core/progress.h"
 #include "client/shell/core/userstore.h"
 #include "common/gbk.h"
+#include "common/programfolder.h"
 #include "fakes.h"
+#include "support/programfolder_fixture.h"
 #include "support/qtprint.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace shell;
 using shelltest::u;
@@ -383,6 +387,19 @@ TEST_F(Practice, PrepareWritesTheArticleFromTheFilesFolder)
                   articletext::joinLines(*articletext::readArticleFile(mistakepractice::fileName())), false)
                   .size(),
               308);
+
+    // An installed, read-only program folder: the article goes to the user's
+    // data folder, the shipped folder stays as it was, and the engine reads
+    // the user's copy.
+    writeArticle(mistakepractice::fileName(), u("旧的。\r\n"));
+    ReadOnlyProgramFolder installed;
+    const mistakepractice::Outcome again = mistakepractice::prepare(store, u("小明"));
+    ASSERT_TRUE(again.ready) << again.message.toStdString();
+    EXPECT_EQ(gbk::decode(readFile(QStringLiteral("Files/") + mistakepractice::fileName())), u("旧的。\r\n"));
+    QFile::remove(dir.filePath(QStringLiteral("Files/") + mistakepractice::fileName()));
+    const auto user = articletext::readArticleFile(mistakepractice::fileName());
+    ASSERT_TRUE(user.has_value());
+    EXPECT_EQ(gbk::decode(*user), text);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "common/programfolder.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,4 +26,22 @@ class TempProgramFolder : public ::testing::Test
     QString file(const QString &name) const { return home.filePath(name); }
 
     QTemporaryDir home;
+};
+
+// The program folder as installed: not writable, so written files go to the
+// user's data folder, here in a temporary XDG data home.
+struct ReadOnlyProgramFolder {
+    QTemporaryDir xdg;
+    QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    ReadOnlyProgramFolder()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(xdg.path()));
+        programfolder::setWritableOverride(false);
+    }
+    ~ReadOnlyProgramFolder()
+    {
+        programfolder::setWritableOverride(std::nullopt);
+        qputenv("XDG_DATA_HOME", savedXdg);
+    }
+    QString userFile(const QString &name) const { return xdg.path() + QStringLiteral("/qinghe/") + name; }
 };

@@ -206,6 +206,16 @@ TEST_F(Access, SettingsFilesAreGbkWithALineBreakAndReadWithTheirWidths)
     ASSERT_TRUE(QDir(home.path()).mkdir(u("y.cfg")));
     EXPECT_FALSE(web::storeSettingsFile(u("y.cfg"), u("a"), &error));
     EXPECT_EQ(error, u("无法写入文件y.cfg。"));
+
+    // Installed read-only: stored in the user's data folder and read back
+    // from there; the program folder keeps its copy.
+    ReadOnlyProgramFolder installed;
+    ASSERT_TRUE(web::storeSettingsFile(u("x.cfg"), u("[A]\r\nshort=7"), &error)) << error.toStdString();
+    EXPECT_EQ(readFile(u("x.cfg")), "\r\n");
+    QFile user(installed.userFile(u("x.cfg")));
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), "[A]\r\nshort=7\r\n");
+    EXPECT_EQ(web::readShort(u("A"), u("short"), u("x.cfg")), std::optional<qint16>(7));
 }
 
 TEST(OnlineCheck, LoopbackAndPrivateAddressesAreOnlineWithoutAsking)
