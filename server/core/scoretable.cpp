@@ -129,7 +129,7 @@ void ScoreTable::forgetRanking()
     m_rankedColumn = -1;
 }
 
-template <typename Reorder> void ScoreTable::moveRows(Reorder reorder)
+template <typename Reorder> void ScoreTable::reorderRows(Reorder reorder)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -309,7 +309,7 @@ void ScoreTable::sortNumerically(int column, bool forceDescending)
 
 void ScoreTable::sortAll(int column)
 {
-    moveRows([&] {
+    reorderRows([&] {
         std::vector<std::pair<double, Place>> keyed;
         keyed.reserve(m_rows.size());
         for (Place &p : m_rows) {
@@ -343,7 +343,7 @@ void ScoreTable::placeUnplaced(int column)
             return descending ? ka > kb : ka < kb;
         return a->slot < b->slot;
     };
-    moveRows([&] {
+    reorderRows([&] {
         std::sort(m_unplaced.begin(), m_unplaced.end(),
                   [](const Entry *a, const Entry *b) { return a->slot > b->slot; });
         // Rows above the first place touched and below the last keep their positions.
@@ -405,7 +405,7 @@ bool ScoreTable::textLess(const Row &a, const Row &b) const
 void ScoreTable::applyTextSort()
 {
     forgetRanking();
-    moveRows([&] {
+    reorderRows([&] {
         std::stable_sort(m_rows.begin(), m_rows.end(),
                          [this](const auto &a, const auto &b) { return textLess(a->cells, b->cells); });
         renumber(0, m_rows.size());
@@ -423,7 +423,7 @@ void ScoreTable::placeSorted(int row)
     if (afterPrev && beforeNext)
         return;
     forgetRanking();
-    moveRows([&] {
+    reorderRows([&] {
         Place moving = std::move(m_rows[r]);
         m_rows.erase(m_rows.begin() + row);
         const auto pos =

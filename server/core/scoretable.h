@@ -144,7 +144,7 @@ class ScoreTable : public QAbstractTableModel
     void placeUnplaced(int column);
     void assignRanks();
     // Reorders rows inside reorder(), with the views' selections following their rows.
-    template <typename Reorder> void moveRows(Reorder reorder);
+    template <typename Reorder> void reorderRows(Reorder reorder);
     void placeSorted(int row);
     bool textLess(const Row &a, const Row &b) const;
     void applyTextSort();
