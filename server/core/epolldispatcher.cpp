@@ -43,30 +43,61 @@ EpollDispatcher::~EpollDispatcher()
     close(m_epoll);
 }
 
-void EpollDispatcher::updateWatch(int fd, const Watch &watch, bool known)
+uint32_t EpollDispatcher::Watch::wanted() const
 {
-    epoll_event ev{};
-    ev.data.fd = fd;
-    if (watch.read)
-        ev.events |= EPOLLIN;
-    if (watch.write)
-        ev.events |= EPOLLOUT;
-    if (watch.exception)
-        ev.events |= EPOLLPRI;
-    if (!watch.read && !watch.write && !watch.exception) {
-        epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
-        m_watches.erase(fd);
-        return;
+    return (read ? uint32_t(EPOLLIN) : 0) | (write ? uint32_t(EPOLLOUT) : 0) |
+           (exception ? uint32_t(EPOLLPRI) : 0);
+}
+
+EpollDispatcher::Watch *EpollDispatcher::watchOf(int fd)
+{
+    return fd >= 0 && size_t(fd) < m_watches.size() ? &m_watches[size_t(fd)] : nullptr;
+}
+
+void EpollDispatcher::changed(int fd, Watch &watch)
+{
+    if (!watch.pending) {
+        watch.pending = true;
+        m_changed.push_back(fd);
     }
-    if (epoll_ctl(m_epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0 && errno == ENOENT)
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev); // closed and reopened under the same number
+}
+
+void EpollDispatcher::applyChanges()
+{
+    for (int fd : m_changed) {
+        Watch &w = m_watches[size_t(fd)];
+        w.pending = false;
+        if (w.vacated) {
+            // A closed descriptor leaves epoll by itself; one still open is taken out,
+            // and a new one under the same number goes in afresh.
+            w.vacated = false;
+            if (w.registered)
+                epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+            w.registered = 0;
+        }
+        const uint32_t wanted = w.wanted();
+        if (wanted == w.registered)
+            continue;
+        epoll_event ev{};
+        ev.events = wanted;
+        ev.data.fd = fd;
+        if (wanted == 0)
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+        else if (epoll_ctl(m_epoll, w.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &ev) != 0)
+            epoll_ctl(m_epoll, errno == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &ev);
+        w.registered = wanted;
+    }
+    m_changed.clear();
 }
 
 void EpollDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
 {
     const int fd = int(notifier->socket());
-    auto [it, added] = m_watches.try_emplace(fd);
-    Watch &w = it->second;
+    if (fd < 0)
+        return;
+    if (size_t(fd) >= m_watches.size())
+        m_watches.resize(std::max(size_t(fd) + 1, m_watches.size() * 2));
+    Watch &w = m_watches[size_t(fd)];
     switch (notifier->type()) {
     case QSocketNotifier::Read:
         w.read = notifier;
@@ -78,22 +109,24 @@ void EpollDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
         w.exception = notifier;
         break;
     }
-    updateWatch(fd, w, !added);
+    changed(fd, w);
 }
 
 void EpollDispatcher::unregisterSocketNotifier(QSocketNotifier *notifier)
 {
-    auto it = m_watches.find(int(notifier->socket()));
-    if (it == m_watches.end())
+    const int fd = int(notifier->socket());
+    Watch *w = watchOf(fd);
+    if (!w)
         return;
-    Watch &w = it->second;
-    QSocketNotifier **slot = notifier->type() == QSocketNotifier::Read    ? &w.read
-                             : notifier->type() == QSocketNotifier::Write ? &w.write
-                                                                          : &w.exception;
+    QSocketNotifier **slot = notifier->type() == QSocketNotifier::Read    ? &w->read
+                             : notifier->type() == QSocketNotifier::Write ? &w->write
+                                                                          : &w->exception;
     if (*slot != notifier)
         return;
     *slot = nullptr;
-    updateWatch(it->first, w, true);
+    if (w->wanted() == 0)
+        w->vacated = true;
+    changed(fd, *w);
 }
 
 bool EpollDispatcher::activateSocket(int fd, uint32_t events)
@@ -101,11 +134,11 @@ bool EpollDispatcher::activateSocket(int fd, uint32_t events)
     bool activated = false;
     // Looked up again before each type: a handler may unregister or delete the others.
     const auto fire = [&](QSocketNotifier *Watch::*slot) {
-        auto it = m_watches.find(fd);
-        if (it == m_watches.end() || !(it->second.*slot))
+        const Watch *w = watchOf(fd);
+        if (!w || !(w->*slot))
             return;
         QEvent event(QEvent::SockAct);
-        QCoreApplication::sendEvent(it->second.*slot, &event);
+        QCoreApplication::sendEvent(w->*slot, &event);
         activated = true;
     };
     // As poll() reports them to Qt's own dispatcher: a hang-up or an error wakes the reader and writer.
@@ -247,6 +280,7 @@ bool EpollDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     // Events posted from here on write the eventfd, so the wait below cannot miss them.
     QCoreApplication::sendPostedEvents();
 
+    applyChanges();
     const bool mayWait = (flags & QEventLoop::WaitForMoreEvents) && !m_interrupted.load();
     const int timeout = mayWait ? waitTimeout() : 0;
     if (mayWait)

@@ -38,11 +38,16 @@ class EpollDispatcher : public QAbstractEventDispatcher
     void interrupt() override;
 
   private:
-    // The notifiers of one descriptor, by QSocketNotifier::Type.
+    // The notifiers of one descriptor, by QSocketNotifier::Type, and what
+    // epoll was last told of it.
     struct Watch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
         QSocketNotifier *exception = nullptr;
+        uint32_t registered = 0; // the events epoll watches for it
+        bool pending = false;    // in m_changed
+        bool vacated = false;    // all its notifiers went: the descriptor may be closed and its number reused
+        uint32_t wanted() const;
     };
     struct Timer {
         qint64 interval; // ms
@@ -52,7 +57,9 @@ class EpollDispatcher : public QAbstractEventDispatcher
         bool firing = false;
     };
 
-    void updateWatch(int fd, const Watch &watch, bool known);
+    Watch *watchOf(int fd);
+    void changed(int fd, Watch &watch);
+    void applyChanges();
     bool activateSocket(int fd, uint32_t events);
     bool fireTimers();
     int waitTimeout() const;
@@ -63,7 +70,12 @@ class EpollDispatcher : public QAbstractEventDispatcher
     int m_wake = -1; // an eventfd, written by wakeUp() from any thread
     std::atomic<bool> m_wakePending{false};
     std::atomic<bool> m_interrupted{false};
-    std::unordered_map<int, Watch> m_watches;
+    // By descriptor number: descriptors are small and dense. Changes reach
+    // epoll once, before the next wait, so a socket's write notifier turned
+    // on and off again within one pass (a reply written out at once) costs
+    // no system call at all.
+    std::vector<Watch> m_watches;
+    std::vector<int> m_changed;
     std::unordered_map<int, Timer> m_timers;
     std::set<std::pair<qint64, int>> m_timerQueue; // (due, timer id), soonest first
     std::vector<epoll_event> m_ready;

@@ -62,7 +62,7 @@ struct ExamService::Connection {
     bool outputOverflow = false;   // far too much unsent: the connection goes
     // The paper transfer of this connection: pieces still to send, and
     // whether the next one waits for the candidate's "#CONTINUE#".
-    QStringList pieces;
+    QList<QByteArray> pieces; // the service's encoded paper, shared
     qsizetype nextPiece = 0;
     bool waitingForContinue = false;
 };
@@ -304,6 +304,17 @@ void ExamService::readFrom(QTcpSocket *socket)
         return;
     if (!c.queued && serve(c))
         queueForTurn(c);
+    writeOut(socket);
+}
+
+void ExamService::writeOut(QTcpSocket *socket)
+{
+    // The replies go out in this pass. Left to Qt, each would turn the
+    // socket's write notifier on and be sent on the next pass: two changes
+    // to what the event loop watches and one more wake-up, per reply. The
+    // flush may drop the connection (a write error): nothing of it is used after.
+    if (m_connections.count(socket) && socket->bytesToWrite() > 0)
+        socket->flush();
 }
 
 bool ExamService::pull(Connection &c)
@@ -366,6 +377,7 @@ void ExamService::nextTurn()
         c.queued = false;
         if (serve(c))
             queueForTurn(c);
+        writeOut(socket);
     }
 }
 
@@ -383,17 +395,34 @@ void ExamService::outputDrained(QTcpSocket *socket)
 
 void ExamService::sendText(Connection &c, const QString &text)
 {
+    sendBytes(c, gbk::encode(text));
+}
+
+void ExamService::sendBytes(Connection &c, const QByteArray &bytes)
+{
     // A write to a connection that just broke fails quietly; the next steps run.
-    c.socket->write(gbk::encode(text));
+    c.socket->write(bytes);
     // Closed by serve() once the message is handled: the handler still uses c.
     c.outputOverflow = c.outputOverflow || c.socket->bytesToWrite() > m_limits.hardOutputBytes;
+}
+
+QList<QByteArray> ExamService::encodedPaper()
+{
+    // Every candidate gets the same pieces: cut and encoded once per paper, not per candidate.
+    if (m_encodedPaper.isEmpty() || m_encodedPaperText != m_paper->text) {
+        m_encodedPaperText = m_paper->text;
+        m_encodedPaper.clear();
+        for (const QString &piece : lanmsg::cutPaper(m_paper->text))
+            m_encodedPaper << gbk::encode(piece);
+    }
+    return m_encodedPaper;
 }
 
 void ExamService::sendNextPiece(Connection &c)
 {
     if (c.nextPiece >= c.pieces.size())
         return;
-    sendText(c, c.pieces[c.nextPiece++]);
+    sendBytes(c, c.pieces[c.nextPiece++]);
     c.waitingForContinue = c.nextPiece < c.pieces.size();
     if (!c.waitingForContinue)
         c.pieces.clear();
@@ -479,7 +508,7 @@ bool ExamService::handle(Connection &c, const lanmsg::FramedMessage &m)
     } else if (m.keyword == QLatin1String("GETPAPER")) {
         // A new request restarts this connection's transfer from the header.
         sendText(c, lanmsg::buildPaperHeader(m_paper->minutes, m_paper->paperWords()));
-        c.pieces = lanmsg::cutPaper(m_paper->text);
+        c.pieces = encodedPaper();
         c.nextPiece = 0;
         emit logLine(QStringLiteral("paper %1 pieces to %2").arg(c.pieces.size()).arg(c.ip));
         sendNextPiece(c);

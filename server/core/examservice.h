@@ -19,9 +19,11 @@
 #include "common/lanframer.h"
 #include "common/lanmsg.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -110,6 +112,7 @@ class ExamService : public QObject
     void queueForTurn(Connection &c);
     void nextTurn();
     void outputDrained(QTcpSocket *socket);
+    void writeOut(QTcpSocket *socket);
     void sweepIdle();
     void dropConnection(QTcpSocket *socket);
     void closeConnection(Connection &c, const QString &logLine);
@@ -122,6 +125,8 @@ class ExamService : public QObject
     bool boundTo(const Connection &c, const QString &admission) const;
     void unbind(Connection &c);
     void sendText(Connection &c, const QString &text);
+    void sendBytes(Connection &c, const QByteArray &bytes);
+    QList<QByteArray> encodedPaper();
     void sendNextPiece(Connection &c);
     // A line in the log when a cap refuses something, at most one a second per cap.
     void capBites(const QString &cap, const QString &detail);
@@ -129,6 +134,8 @@ class ExamService : public QObject
 
     ScoreTable *m_table;
     PaperConfig *m_paper;
+    QString m_encodedPaperText;
+    QList<QByteArray> m_encodedPaper;
     QTcpServer *m_server;
     Limits m_limits;
     std::unordered_map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;

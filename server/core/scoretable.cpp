@@ -73,40 +73,99 @@ double ScoreTable::numericKey(const QString &cell, int column)
     return numtext::leadingNumber(t);
 }
 
-int ScoreTable::findFirst(const QString &admission) const
+namespace
 {
-    if (!m_admissionCounts.contains(admission))
-        return -1;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i]->at(Admission) == admission)
-            return int(i);
-    return -1;
+
+// More rows changed than this since a ranking and a full sort is cheaper than moving each.
+constexpr size_t kFewUnplaced = 32;
+
+} // namespace
+
+void ScoreTable::renumber(size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        m_rows[i]->slot = m_base + qint64(i);
 }
 
-void ScoreTable::addAdmission(const QString &a)
+std::vector<ScoreTable::Entry *> ScoreTable::rowsOf(const QString &admission) const
 {
-    ++m_admissionCounts[a];
+    const auto it = m_byAdmission.constFind(admission);
+    if (it == m_byAdmission.constEnd())
+        return {};
+    std::vector<Entry *> rows = *it;
+    std::sort(rows.begin(), rows.end(), [](const Entry *a, const Entry *b) { return a->slot < b->slot; });
+    return rows;
 }
 
-void ScoreTable::dropAdmission(const QString &a)
+void ScoreTable::readKeys(Entry &e)
 {
-    auto it = m_admissionCounts.find(a);
-    if (it != m_admissionCounts.end() && --it.value() <= 0)
-        m_admissionCounts.erase(it);
+    const double rankedKeyBefore = m_rankedColumn >= 0 ? e.keys[size_t(m_rankedColumn)] : 0;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (isNumericColumn(c) && c != Rank)
+            e.keys[size_t(c)] = numericKey(e.cells[size_t(c)], c);
+    m_rows[size_t(position(&e))].scoreKey = e.keys[Score];
+    // A row whose key stayed is still in its place.
+    if (m_rankedColumn >= 0 && e.keys[size_t(m_rankedColumn)] != rankedKeyBefore)
+        markUnplaced(e);
+}
+
+void ScoreTable::markUnplaced(Entry &e)
+{
+    if (m_rankedColumn < 0 || e.unplaced)
+        return;
+    if (m_unplaced.size() >= kFewUnplaced) {
+        forgetRanking();
+        return;
+    }
+    e.unplaced = true;
+    m_unplaced.push_back(&e);
+}
+
+void ScoreTable::forgetRanking()
+{
+    for (Entry *e : m_unplaced)
+        e->unplaced = false;
+    m_unplaced.clear();
+    m_rankedColumn = -1;
+}
+
+template <typename Reorder> void ScoreTable::reorderRows(Reorder reorder)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<const Entry *> entries;
+    entries.reserve(size_t(before.size()));
+    for (const QModelIndex &i : before)
+        entries.push_back(m_rows[size_t(i.row())].entry.get());
+    reorder();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after << index(position(entries[size_t(i)]), before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ScoreTable::insertTop(Row row)
 {
-    addAdmission(row[Admission]);
+    auto e = std::make_unique<Entry>();
+    e->cells = std::move(row);
+    e->slot = --m_base;
+    Entry *entry = e.get();
+    m_byAdmission[entry->cells[Admission]].push_back(entry);
     beginInsertRows({}, 0, 0);
-    m_rows.insert(m_rows.begin(), std::make_unique<Row>(std::move(row)));
+    m_rows.push_front(Place{std::move(e)});
     endInsertRows();
+    readKeys(*entry);
+    markUnplaced(*entry);
     if (m_textSorted)
         placeSorted(0);
 }
 
-void ScoreTable::changed(int row)
+void ScoreTable::changed(Entry *e)
 {
+    readKeys(*e);
+    const int row = position(e);
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
     if (m_textSorted)
         placeSorted(row);
@@ -120,12 +179,8 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
     // Counts the candidate online once, however many of their rows the walk
     // passes: only when none of them was online already.
     bool wasOnline = false;
-    // A candidate the table has never seen needs no walk (the usual login).
-    const bool known = m_admissionCounts.contains(admission);
-    for (size_t i = 0; known && i < m_rows.size(); ++i) {
-        Row &r = *m_rows[i];
-        if (r[Admission] != admission)
-            continue;
+    for (Entry *e : rowsOf(admission)) {
+        Row &r = e->cells;
         wasOnline = wasOnline || r[Status] == kOnline;
         if (r[Source].isEmpty() || multiWord == kNoMulti) {
             // The candidate's row without a result (or, with one row per
@@ -136,7 +191,7 @@ bool ScoreTable::login(const QString &admission, const QString &name, const QStr
             r[Name] = name;
             r[Time] = time;
             r[Ip] = ip;
-            changed(int(i));
+            changed(e);
             return !wasOnline;
         }
         if (multiWord == kAllowMulti)
@@ -169,7 +224,6 @@ void ScoreTable::score(const lanmsg::Score &result, const QString &time, const Q
 {
     if (m_journal)
         m_journal->score(result, time, ip, multiWord, wholeTimeMinutes);
-    const QString &admission = result.admission;
     auto fill = [&](Row &r) {
         r[Source] = result.testKind;
         r[Time] = time;
@@ -181,14 +235,10 @@ void ScoreTable::score(const lanmsg::Score &result, const QString &time, const Q
         r[Score] = scoreCell(result, wholeTimeMinutes);
         r[Ip] = ip;
     };
-    const bool known = m_admissionCounts.contains(admission);
-    for (size_t i = 0; known && i < m_rows.size(); ++i) {
-        Row &r = *m_rows[i];
-        if (r[Admission] != admission)
-            continue;
-        if (r[Source].isEmpty() || multiWord == kNoMulti) {
-            fill(r);
-            changed(int(i));
+    for (Entry *e : rowsOf(result.admission)) {
+        if (e->cells[Source].isEmpty() || multiWord == kNoMulti) {
+            fill(e->cells);
+            changed(e);
             return;
         }
         if (multiWord == kAllowMulti)
@@ -196,7 +246,7 @@ void ScoreTable::score(const lanmsg::Score &result, const QString &time, const Q
     }
     Row r;
     r[Status] = kOnline;
-    r[Admission] = admission;
+    r[Admission] = result.admission;
     r[Name] = result.name;
     fill(r);
     insertTop(std::move(r));
@@ -206,11 +256,11 @@ void ScoreTable::quit(const QString &admission)
 {
     if (m_journal)
         m_journal->quit(admission);
-    const int i = findFirst(admission);
-    if (i < 0)
+    const std::vector<Entry *> rows = rowsOf(admission);
+    if (rows.empty())
         return;
-    m_rows[size_t(i)]->at(Status) = kOffline;
-    changed(i);
+    rows.front()->cells[Status] = kOffline;
+    changed(rows.front());
 }
 
 void ScoreTable::warn(const QString &admission, const QString &text)
@@ -222,7 +272,8 @@ void ScoreTable::warn(const QString &admission, const QString &text)
 
 bool ScoreTable::hasOnlineRow() const
 {
-    return std::any_of(m_rows.begin(), m_rows.end(), [](const auto &r) { return r->at(Status) == kOnline; });
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const auto &e) { return e->cells[Status] == kOnline; });
 }
 
 void ScoreTable::markAllDisconnected()
@@ -231,8 +282,8 @@ void ScoreTable::markAllDisconnected()
         m_journal->disconnectAll();
     if (m_rows.empty())
         return;
-    for (auto &r : m_rows)
-        r->at(Status) = kDisconnected;
+    for (auto &e : m_rows)
+        e->cells[Status] = kDisconnected;
     emit dataChanged(index(0, Status), index(count() - 1, Status));
     if (m_textSorted && m_textSortColumn == Status)
         applyTextSort();
@@ -245,39 +296,104 @@ void ScoreTable::sortNumerically(int column, bool forceDescending)
     if (column < 0 || column >= ColumnCount)
         return;
     m_descending = forceDescending ? true : !m_descending;
-    const size_t n = m_rows.size();
-    beginResetModel();
-    std::vector<std::pair<double, Row *>> keyed;
-    keyed.reserve(n);
-    for (auto &r : m_rows) {
-        const double key = numericKey(r->at(size_t(column)), column);
-        keyed.emplace_back(key, r.release());
-    }
-    // Equal keys keep their order, exactly as the neighbour-swapping sort did.
-    if (m_descending)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first > b.first; });
+    if (column == m_rankedColumn && m_descending == m_rankedDescending)
+        placeUnplaced(column);
     else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        sortAll(column);
+    forgetRanking();
+    m_rankedColumn = column;
+    m_rankedDescending = m_descending;
+    if (column == Score)
+        assignRanks();
+}
 
-    for (size_t i = 0; i < n; ++i)
-        m_rows[i].reset(keyed[i].second);
-    if (column == Score && n > 0) {
-        // Ties share the rank of the first of them; the next score gets its position.
-        if (m_descending) {
-            for (size_t i = 0; i < n; ++i) {
-                const bool tie = i > 0 && keyed[i].first == keyed[i - 1].first;
-                m_rows[i]->at(Rank) = tie ? m_rows[i - 1]->at(Rank) : QString::number(i + 1);
-            }
-        } else {
-            for (size_t k = n; k-- > 0;) {
-                const bool tie = k + 1 < n && keyed[k].first == keyed[k + 1].first;
-                m_rows[k]->at(Rank) = tie ? m_rows[k + 1]->at(Rank) : QString::number(n - k);
-            }
+void ScoreTable::sortAll(int column)
+{
+    reorderRows([&] {
+        std::vector<std::pair<double, Place>> keyed;
+        keyed.reserve(m_rows.size());
+        for (Place &p : m_rows) {
+            const double k = key(p, column);
+            keyed.emplace_back(k, std::move(p));
+        }
+        // Equal keys keep their order, exactly as the neighbour-swapping sort did.
+        if (m_descending)
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto &a, const auto &b) { return a.first > b.first; });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            m_rows[i] = std::move(keyed[i].second);
+        renumber(0, m_rows.size());
+    });
+}
+
+void ScoreTable::placeUnplaced(int column)
+{
+    if (m_unplaced.empty())
+        return;
+    // The other rows are still in the order of the ranking; the stable sort
+    // would put each changed row after the rows with a better key and, among
+    // equal keys, by where it stood. Slots still say where every row stood.
+    const bool descending = m_descending;
+    auto before = [column, descending](const Place &a, const Place &b) {
+        const double ka = key(a, column), kb = key(b, column);
+        if (ka != kb)
+            return descending ? ka > kb : ka < kb;
+        return a->slot < b->slot;
+    };
+    reorderRows([&] {
+        std::sort(m_unplaced.begin(), m_unplaced.end(),
+                  [](const Entry *a, const Entry *b) { return a->slot > b->slot; });
+        // Rows above the first place touched and below the last keep their positions.
+        size_t first = m_rows.size(), last = 0;
+        std::vector<Place> moving;
+        for (Entry *e : m_unplaced) { // from the bottom, so the positions above stay right
+            const size_t at = size_t(position(e));
+            first = std::min(first, at);
+            last = std::max(last, at);
+            moving.push_back(std::move(m_rows[at]));
+            m_rows.erase(m_rows.begin() + qsizetype(at));
+        }
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) { // where they stood, from the top
+            const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), *it, before);
+            const size_t to = size_t(at - m_rows.begin());
+            first = std::min(first, to);
+            // Rows put in later above this one push it down, at most one each.
+            last = std::max(last, to + moving.size() - 1);
+            m_rows.insert(at, std::move(*it));
+        }
+        renumber(first, std::min(last + 1, m_rows.size()));
+    });
+}
+
+void ScoreTable::assignRanks()
+{
+    // Ties share the rank of the first of them; the next score gets its position.
+    const size_t n = m_rows.size();
+    size_t first = n, last = 0;
+    auto setRank = [&](size_t i, int rank) {
+        Place &p = m_rows[i];
+        if (p.rank == rank)
+            return;
+        p.rank = rank;
+        first = std::min(first, i);
+        last = std::max(last, i);
+    };
+    if (m_descending) {
+        for (size_t i = 0; i < n; ++i) {
+            const bool tie = i > 0 && m_rows[i].scoreKey == m_rows[i - 1].scoreKey;
+            setRank(i, tie ? m_rows[i - 1].rank : int(i + 1));
+        }
+    } else {
+        for (size_t k = n; k-- > 0;) {
+            const bool tie = k + 1 < n && m_rows[k].scoreKey == m_rows[k + 1].scoreKey;
+            setRank(k, tie ? m_rows[k + 1].rank : int(n - k));
         }
     }
-    endResetModel();
+    if (first <= last)
+        emit dataChanged(index(int(first), Rank), index(int(last), Rank));
 }
 
 bool ScoreTable::textLess(const Row &a, const Row &b) const
@@ -288,10 +404,12 @@ bool ScoreTable::textLess(const Row &a, const Row &b) const
 
 void ScoreTable::applyTextSort()
 {
-    beginResetModel();
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [this](const auto &a, const auto &b) { return textLess(*a, *b); });
-    endResetModel();
+    forgetRanking();
+    reorderRows([&] {
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [this](const auto &a, const auto &b) { return textLess(a->cells, b->cells); });
+        renumber(0, m_rows.size());
+    });
 }
 
 void ScoreTable::placeSorted(int row)
@@ -300,17 +418,21 @@ void ScoreTable::placeSorted(int row)
     // is in order where it stands stays (after a ranking the list is in rank
     // order, and a result must not shuffle it).
     const size_t r = size_t(row);
-    const bool afterPrev = r == 0 || !textLess(*m_rows[r], *m_rows[r - 1]);
-    const bool beforeNext = r + 1 >= m_rows.size() || !textLess(*m_rows[r + 1], *m_rows[r]);
+    const bool afterPrev = r == 0 || !textLess(m_rows[r]->cells, m_rows[r - 1]->cells);
+    const bool beforeNext = r + 1 >= m_rows.size() || !textLess(m_rows[r + 1]->cells, m_rows[r]->cells);
     if (afterPrev && beforeNext)
         return;
-    emit layoutAboutToBeChanged();
-    std::unique_ptr<Row> moving = std::move(m_rows[size_t(row)]);
-    m_rows.erase(m_rows.begin() + row);
-    auto pos = std::upper_bound(m_rows.begin(), m_rows.end(), moving,
-                                [this](const auto &a, const auto &b) { return textLess(*a, *b); });
-    m_rows.insert(pos, std::move(moving));
-    emit layoutChanged();
+    forgetRanking();
+    reorderRows([&] {
+        Place moving = std::move(m_rows[r]);
+        m_rows.erase(m_rows.begin() + row);
+        const auto pos =
+            std::upper_bound(m_rows.begin(), m_rows.end(), moving,
+                             [this](const auto &a, const auto &b) { return textLess(a->cells, b->cells); });
+        const size_t to = size_t(pos - m_rows.begin());
+        m_rows.insert(pos, std::move(moving));
+        renumber(std::min(r, to), std::max(r, to) + 1);
+    });
 }
 
 void ScoreTable::headerClicked(int column)
@@ -339,7 +461,7 @@ int ScoreTable::candidateCount() const
 {
     if (m_rows.size() <= 1)
         return int(m_rows.size());
-    return int(m_admissionCounts.size());
+    return int(m_byAdmission.size());
 }
 
 bool ScoreTable::removeRow(int row)
@@ -348,11 +470,36 @@ bool ScoreTable::removeRow(int row)
         return false;
     if (m_journal)
         m_journal->removeRow(row);
+    Entry *e = m_rows[size_t(row)].entry.get();
+    const auto it = m_byAdmission.find(e->cells[Admission]);
+    if (it != m_byAdmission.end()) {
+        std::erase(*it, e);
+        if (it->empty())
+            m_byAdmission.erase(it);
+    }
+    if (e->unplaced)
+        std::erase(m_unplaced, e);
     beginRemoveRows({}, row, row);
-    dropAdmission(m_rows[size_t(row)]->at(Admission));
     m_rows.erase(m_rows.begin() + row);
     endRemoveRows();
+    // The rows below move up one.
+    renumber(size_t(row), m_rows.size());
     return true;
+}
+
+ScoreTable::Row ScoreTable::row(int i) const
+{
+    Row r = m_rows[size_t(i)]->cells;
+    r[Rank] = cell(i, Rank);
+    return r;
+}
+
+QString ScoreTable::cell(int row, int column) const
+{
+    const Place &p = m_rows[size_t(row)];
+    if (column != Rank)
+        return p->cells[size_t(column)];
+    return p.rank > 0 ? QString::number(p.rank) : QString();
 }
 
 int ScoreTable::rowCount(const QModelIndex &parent) const

@@ -4,7 +4,12 @@
 // without widgets: the headless service and the tests use it as it is.
 //
 // Rows sit behind pointers so inserting at the top and sorting thousands of
-// candidates move pointers, not strings.
+// candidates move pointers, not strings. Each row keeps its numeric keys,
+// read once when its cells change, and the rows of each admission number are
+// indexed, so a message costs the same in a class of ten or of a hundred
+// thousand. After a ranking, ranking again by the same column and direction
+// moves only the rows changed since (the result is the full sort's, ties and
+// all).
 
 #include "common/lanmsg.h"
 
@@ -86,8 +91,8 @@ class ScoreTable : public QAbstractTableModel
     bool removeRow(int row);
 
     int count() const { return int(m_rows.size()); }
-    const Row &row(int i) const { return *m_rows[size_t(i)]; }
-    QString cell(int row, int column) const { return m_rows[size_t(row)]->at(size_t(column)); }
+    Row row(int i) const;
+    QString cell(int row, int column) const;
 
     bool descending() const { return m_descending; }
     bool textSorted() const { return m_textSorted; }
@@ -105,19 +110,55 @@ class ScoreTable : public QAbstractTableModel
     static double numericKey(const QString &cell, int column);
 
   private:
-    int findFirst(const QString &admission) const;
+    struct Entry {
+        Row cells;
+        std::array<double, ColumnCount> keys{}; // numericKey of each numeric column
+        qint64 slot = 0;                        // the row's position is slot - m_base
+        bool unplaced = false;                  // changed since the last ranking
+    };
+    // A row's place in the table. Its rank lives here, not in its cells,
+    // and beside it the score the rank follows: ranking a hundred thousand
+    // rows again reads and writes memory in order, and the rank cell's text
+    // is made when someone reads it.
+    struct Place {
+        std::unique_ptr<Entry> entry;
+        double scoreKey = 0; // entry->keys[Score]
+        int rank = 0;        // 0 while the rank cell is empty
+        Entry *operator->() const { return entry.get(); }
+    };
+    static double key(const Place &p, int column)
+    {
+        return column == Rank ? p.rank : p->keys[size_t(column)];
+    }
+
+    int position(const Entry *e) const { return int(e->slot - m_base); }
+    void renumber(size_t from, size_t to);
+    // The candidate's rows, topmost first.
+    std::vector<Entry *> rowsOf(const QString &admission) const;
     void insertTop(Row row);
-    void changed(int row);
+    void changed(Entry *e);
+    void readKeys(Entry &e);
+    void markUnplaced(Entry &e);
+    void forgetRanking();
+    void sortAll(int column);
+    void placeUnplaced(int column);
+    void assignRanks();
+    // Reorders rows inside reorder(), with the views' selections following their rows.
+    template <typename Reorder> void reorderRows(Reorder reorder);
     void placeSorted(int row);
     bool textLess(const Row &a, const Row &b) const;
     void applyTextSort();
-    void addAdmission(const QString &a);
-    void dropAdmission(const QString &a);
 
     // New rows go on top: a deque keeps that cheap at any table size.
-    std::deque<std::unique_ptr<Row>> m_rows;
+    std::deque<Place> m_rows;
+    qint64 m_base = 0; // falls by one with each row put on top, so the others' slots need no change
     ResultsJournal *m_journal = nullptr;
-    QHash<QString, int> m_admissionCounts;
+    QHash<QString, std::vector<Entry *>> m_byAdmission;
+    // The order of the last ranking while it still holds: its column (-1:
+    // none), its direction and the rows changed or added since.
+    int m_rankedColumn = -1;
+    bool m_rankedDescending = false;
+    std::vector<Entry *> m_unplaced;
     QHash<QString, QString> m_warnings; // admission number -> the latest warning
     bool m_descending = false;          // ranking direction; the first header click flips it to descending
     bool m_textSorted = false;

@@ -69,6 +69,22 @@ qint64 peakRssKb(qint64 pid)
 
 double cpuSeconds(qint64 pid)
 {
+    // The scheduler's own count in nanoseconds: the clock ticks of stat are
+    // 10 ms, too coarse for a class of a hundred (a few ticks in all).
+    // Summed over the process's threads.
+    double ns = 0;
+    bool ok = false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile precise(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (precise.open(QIODevice::ReadOnly)) {
+            bool read = false;
+            ns += precise.readAll().split(' ').value(0).toDouble(&read);
+            ok = ok || read;
+        }
+    }
+    if (ok)
+        return ns / 1e9;
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return -1;

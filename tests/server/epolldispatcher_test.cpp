@@ -103,3 +103,34 @@ TEST(EpollDispatcher, notifiersOfOneDescriptorComeAndGoApart)
     ::close(fds[0]);
     ::close(fds[1]);
 }
+
+// Within one pass a descriptor is closed and its number comes back for a new
+// one, watched for the same events: the new descriptor must be watched, though
+// what the loop wants of that number looks unchanged.
+TEST(EpollDispatcher, aNumberClosedAndReusedWithinOnePassIsWatchedAfresh)
+{
+    int first[2], second[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, first), 0);
+    int reads = 0;
+    auto reader = std::make_unique<QSocketNotifier>(first[0], QSocketNotifier::Read);
+    pumpFor(20); // now watched
+    const int number = first[0];
+
+    reader.reset();
+    ::close(first[0]);
+    ::close(first[1]);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, second), 0);
+    ASSERT_EQ(second[0], number); // the lowest free number, as the kernel hands them out
+    reader = std::make_unique<QSocketNotifier>(second[0], QSocketNotifier::Read);
+    QObject::connect(reader.get(), &QSocketNotifier::activated, [&] {
+        ++reads;
+        char c;
+        while (::read(second[0], &c, 1) == 1) {
+        }
+    });
+    ASSERT_EQ(::write(second[1], "x", 1), 1);
+    EXPECT_TRUE(pumpUntil([&] { return reads == 1; }, 2000));
+    reader.reset();
+    ::close(second[0]);
+    ::close(second[1]);
+}

@@ -1,7 +1,11 @@
 #include "server/core/scoretable.h"
 #include "support/qtprint.h"
 
+#include <QPersistentModelIndex>
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace
 {
@@ -218,6 +222,123 @@ TEST(ScoreTable, WholeTimeScoringRanksAShortTestByThePapersTime)
         EXPECT_EQ(column(t, ScoreTable::Admission), c.admissions) << c.wholeTimeMinutes;
         EXPECT_EQ(column(t, ScoreTable::Score), c.scores) << c.wholeTimeMinutes;
     }
+}
+
+// The ranking as a neighbour-swapping sort does it, pass by pass: the order
+// every ranking must give, whatever it moves to get there.
+std::vector<ScoreTable::Row> bubbleRanked(std::vector<ScoreTable::Row> rows, int column, bool descending)
+{
+    const size_t n = rows.size();
+    std::vector<double> keys;
+    for (const auto &r : rows)
+        keys.push_back(ScoreTable::numericKey(r[size_t(column)], column));
+    auto key = [&](size_t i) { return keys[i]; };
+    for (size_t pass = 1; pass < n; ++pass)
+        for (size_t j = 0; j + pass < n; ++j)
+            if (descending ? key(j + 1) > key(j) : key(j + 1) < key(j)) {
+                std::swap(rows[j], rows[j + 1]);
+                std::swap(keys[j], keys[j + 1]);
+            }
+    if (column == ScoreTable::Score && n > 0) {
+        if (descending) {
+            for (size_t i = 0; i < n; ++i)
+                rows[i][ScoreTable::Rank] =
+                    i > 0 && key(i) == key(i - 1) ? rows[i - 1][ScoreTable::Rank] : QString::number(i + 1);
+        } else {
+            for (size_t k = n; k-- > 0;)
+                rows[k][ScoreTable::Rank] = k + 1 < n && key(k) == key(k + 1) ? rows[k + 1][ScoreTable::Rank]
+                                                                              : QString::number(n - k);
+        }
+    }
+    return rows;
+}
+
+// Between rankings a few rows change, a few arrive, one goes; the ranking
+// moves only those, and must end exactly where ranking everything again does.
+TEST(ScoreTable, RankingAgainAfterAFewResultsMatchesAFullRanking)
+{
+    std::mt19937 random(12);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    for (const QString &multi : {u("NOMULTI"), u("ALLOWMULTI")}) {
+        ScoreTable t;
+        int nextCandidate = 0;
+        auto result = [&](const QString &admission) {
+            // Scores 0 to 9, half a point now and then: ties everywhere.
+            const QString score = QString::number(pick(10) + (pick(4) == 0 ? 0.5 : 0.0));
+            t.score({u("试卷"), admission, u("考生"), "1", QString::number(pick(5)), "0", "100%", "1", score},
+                    "t", "ip", multi);
+        };
+        for (; nextCandidate < 200; ++nextCandidate)
+            result(QString::number(nextCandidate));
+        for (int round = 0; round < 100; ++round) {
+            // Every tenth round more changes than the ranking moves one by one.
+            const int changes = round % 10 == 9 ? 50 : 1 + pick(4);
+            for (int c = 0; c < changes; ++c) {
+                switch (pick(6)) {
+                case 0:
+                    t.login(QString::number(nextCandidate++), u("新"), "t", "ip", multi);
+                    break;
+                case 1:
+                    t.quit(t.cell(pick(t.count()), ScoreTable::Admission));
+                    break;
+                case 2:
+                    t.removeRow(pick(t.count()));
+                    break;
+                default:
+                    result(t.cell(pick(t.count()), ScoreTable::Admission));
+                }
+            }
+            std::vector<ScoreTable::Row> rows;
+            for (int i = 0; i < t.count(); ++i)
+                rows.push_back(t.row(i));
+            // Mostly "排名"; now and then a click on 成绩 or 正确, which flips the direction.
+            const int kind = pick(5);
+            const int sortColumn = kind == 4 ? ScoreTable::Right : ScoreTable::Score;
+            const bool descending = kind >= 3 ? !t.descending() : true;
+            if (kind >= 3)
+                t.headerClicked(sortColumn);
+            else
+                t.sortNumerically(sortColumn, true);
+            const std::vector<ScoreTable::Row> expected = bubbleRanked(rows, sortColumn, descending);
+            ASSERT_EQ(size_t(t.count()), expected.size());
+            for (int i = 0; i < t.count(); ++i)
+                ASSERT_EQ(t.row(i), expected[size_t(i)])
+                    << multi.toStdString() << " round " << round << " row " << i;
+            // The view is told of a change at the candidate's topmost row: the
+            // table still knows where every row stands after the moving.
+            QList<int> told;
+            const auto spy = QObject::connect(&t, &ScoreTable::dataChanged,
+                                              [&](const QModelIndex &from) { told << from.row(); });
+            const QStringList admissions = column(t, ScoreTable::Admission);
+            for (int i = 0; i < t.count(); ++i) {
+                told.clear();
+                t.quit(admissions[i]);
+                ASSERT_EQ(told, QList<int>{int(admissions.indexOf(admissions[i]))}) << "round " << round;
+            }
+            QObject::disconnect(spy);
+        }
+    }
+}
+
+// The teacher selects a row to delete; a ranking or a row put in its text
+// place moves the rows, and the selection must move with its row.
+TEST(ScoreTable, ASelectedRowStaysSelectedWhenRowsMove)
+{
+    ScoreTable t;
+    for (const char *a : {"A", "B", "C"})
+        addResult(t, u(a), u(a) == "B" ? "90" : "50");                   // C, B, A from the top
+    const QPersistentModelIndex selected = t.index(2, ScoreTable::Name); // A
+    t.sortNumerically(ScoreTable::Score, true);                          // B, C, A
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(t.cell(selected.row(), ScoreTable::Admission), "A");
+    addResult(t, "A", "95");
+    t.sortNumerically(ScoreTable::Score, true); // A, B, C
+    EXPECT_EQ(selected.row(), 0);
+    t.headerClicked(ScoreTable::Name); // 考生A, 考生B, 考生C
+    t.headerClicked(ScoreTable::Name); // descending: A goes to the bottom
+    EXPECT_EQ(selected.row(), 2);
+    t.login("0", u("考生0"), "t", "ip", u("NOMULTI")); // placed by name: last, below A
+    EXPECT_EQ(t.cell(selected.row(), ScoreTable::Admission), "A");
 }
 
 } // namespace
