@@ -15,10 +15,25 @@ using TestApplication = QCoreApplication;
 #include "server/core/epolldispatcher.h"
 #endif
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    // Each test program gets a home of its own for the user's settings and
+    // data (the exam lock's registry, the user's data folder), so programs
+    // that ctest runs side by side never see each other's, nor the real user's.
+    QTemporaryDir userHome(QDir::tempPath() + QStringLiteral("/zuve-test-home-XXXXXX"));
+    if (userHome.isValid()) {
+        const QByteArray home = QFile::encodeName(userHome.path());
+        qputenv("XDG_CONFIG_HOME", home + "/config");
+        qputenv("XDG_DATA_HOME", home + "/data");
+        qputenv("XDG_CACHE_HOME", home + "/cache");
+    }
 #ifdef ZUVE_TEST_WIDGETS
     // Offscreen on the 1024×768 screen of a school computer, not the
     // platform's 800×600: windows are placed as they are on the desktop.
