@@ -240,4 +240,28 @@ TEST(InputBox, PinyinAtTheStartCaretStaysInViewAfterALongLine)
     }
 }
 
+// A test that ends while a word is being composed locks the box, which then
+// takes no input-method event: the next refresh shows the typed line whole.
+TEST(InputBox, LockedWhileComposingShowsTheLineAgain)
+{
+    QString typed;
+    for (int i = 0; i < 300; ++i)
+        typed += QChar(char16_t(0x4E00 + i * 7 % 3000));
+    InputBox box;
+    box.resize(420, 34);
+    box.setTextMargins(40, 0, 0, 0);
+    box.show();
+    box.showText(typed);
+    const QString whole = box.text();
+
+    QInputMethodEvent composing(QStringLiteral("woshiyigexuesheng").repeated(4),
+                                {{QInputMethodEvent::Cursor, 0, 1}});
+    QApplication::sendEvent(&box, &composing);
+    ASSERT_NE(box.text(), whole) << "room was made for the pinyin";
+    box.setReadOnly(true);
+    box.showText(typed);
+    EXPECT_EQ(box.text(), whole);
+    EXPECT_EQ(box.textMargins().left(), 40) << "the margin moved for the wide pinyin is back";
+}
+
 } // namespace

@@ -83,6 +83,7 @@ void InputBox::showText(const QString &text)
             // A locked box takes no input-method event: filled again below.
             m_leftOut.clear();
             m_composing = false;
+            restoreMargins();
         }
     }
     const QString shown = QLineEdit::text();
@@ -115,6 +116,8 @@ int InputBox::lineWidth() const
 
 void InputBox::showPreedit(const QString &preedit, const QList<QInputMethodEvent::Attribute> &attributes)
 {
+    if (isReadOnly())
+        return; // the line edit would not take the event
     const QString held = m_leftOut + QLineEdit::text();
     qsizetype start = 0; // where the shown text starts in held
     int overflow = 0;    // how much wider than the box the pre-edit is
@@ -171,10 +174,17 @@ void InputBox::showPreedit(const QString &preedit, const QList<QInputMethodEvent
             m_margins = textMargins();
         m_marginsMoved = true;
         setTextMargins(m_margins.left() - overflow, m_margins.top(), m_margins.right(), m_margins.bottom());
-    } else if (m_marginsMoved) {
-        m_marginsMoved = false;
-        setTextMargins(m_margins);
+    } else {
+        restoreMargins();
     }
+}
+
+void InputBox::restoreMargins()
+{
+    if (!m_marginsMoved)
+        return;
+    m_marginsMoved = false;
+    setTextMargins(m_margins);
 }
 
 void InputBox::caretToEnd()

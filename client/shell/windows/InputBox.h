@@ -72,6 +72,7 @@ class InputBox : public QLineEdit
     // Shows preedit (none: ends the composition in the box) after the typed
     // text, with room made for it.
     void showPreedit(const QString &preedit, const QList<QInputMethodEvent::Attribute> &attributes);
+    void restoreMargins();
     // The width the line edit lays its text out in, with the window's margins.
     int lineWidth() const;
     Handlers m_handlers;
