@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QStyle>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -173,6 +175,93 @@ TEST(InputBox, LongInputShowsItsTailAsTheWholeTextWould)
     box.repaint(); // the line edit scrolls as it paints
     const QRect caret = box.inputMethodQuery(Qt::ImCursorRectangle).toRect();
     EXPECT_TRUE(box.contentsRect().contains(caret.center())) << caret.x();
+}
+
+// fcitx5 puts its caret at the start of the pinyin; a line edit scrolls only
+// as far as that caret, so the pinyin after it lay past the right edge once
+// the typed line filled the box. The box makes room for all of it (for its
+// end, when it is wider than the box), keeps the caret where the input method
+// put it and, once the word is committed, looks as a box that never composed.
+TEST(InputBox, PinyinAtTheStartCaretStaysInViewAfterALongLine)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(20);
+    const QString wider = QStringLiteral("woshiyigexuesheng").repeated(3);
+    struct Case {
+        QString preedit;
+        bool whole; // the whole pinyin fits the box
+    } cases[] = {{QStringLiteral("z"), true}, {QStringLiteral("zhongguoren"), true}, {wider, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preedit.toStdString());
+        QString typed;
+        for (int i = 0; i < 300; ++i)
+            typed += QChar(char16_t(0x4E00 + i * 7 % 3000));
+        InputBox box;
+        box.setHandlers({{}, {}, [&](const QString &text) { typed += text; }, {}});
+        QObject::connect(&box, &InputBox::delivered, [&] { box.showText(typed); });
+        InputBox plain; // the same text, never composed in
+        for (InputBox *b : {&box, &plain}) {
+            b->setFont(font);
+            b->setFocusPolicy(Qt::NoFocus); // no blinking caret in the pictures
+            b->resize(420, 34);
+            b->setTextMargins(40, 0, 0, 0);
+            b->show();
+            b->showText(typed);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(b)); // else repaint() paints nothing
+        }
+        ASSERT_GT(QFontMetrics(font).horizontalAdvance(box.text()), 420);
+        const QFontMetrics metrics(font);
+        ASSERT_EQ(metrics.horizontalAdvance(c.preedit) < 300, c.whole);
+
+        const QList<QInputMethodEvent::Attribute> caretAtStart{{QInputMethodEvent::Cursor, 0, 1}};
+        QInputMethodEvent composing(c.preedit, caretAtStart);
+        QApplication::sendEvent(&box, &composing);
+        box.showText(typed); // the window's refresh on the clock tick
+        box.repaint();       // the line edit scrolls as it paints
+        // What the line edit draws its text in, the margin left of it aside.
+        const int frame = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &box);
+        const QRect view = box.contentsRect().adjusted(frame + 40, 0, -frame, 0);
+        const int caret = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int end = caret + metrics.horizontalAdvance(c.preedit);
+        EXPECT_LE(end, view.right()) << "the pinyin's end is in view";
+        EXPECT_GE(end, view.right() - metrics.horizontalAdvance(u'字') - 4)
+            << "no more room than a character";
+        if (c.whole) {
+            EXPECT_GE(caret, view.left()) << "so is its start, and the caret on it";
+        }
+
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中"));
+        QApplication::sendEvent(&box, &commit);
+        plain.showText(typed);
+        EXPECT_EQ(box.text(), plain.text());
+        EXPECT_EQ(box.cursorPosition(), box.text().size());
+        EXPECT_LT(unlike(box, plain), 100) << "the committed line looks as it does without pinyin";
+    }
+}
+
+// A test that ends while a word is being composed locks the box, which then
+// takes no input-method event: the next refresh shows the typed line whole.
+TEST(InputBox, LockedWhileComposingShowsTheLineAgain)
+{
+    QString typed;
+    for (int i = 0; i < 300; ++i)
+        typed += QChar(char16_t(0x4E00 + i * 7 % 3000));
+    InputBox box;
+    box.resize(420, 34);
+    box.setTextMargins(40, 0, 0, 0);
+    box.show();
+    box.showText(typed);
+    const QString whole = box.text();
+
+    QInputMethodEvent composing(QStringLiteral("woshiyigexuesheng").repeated(4),
+                                {{QInputMethodEvent::Cursor, 0, 1}});
+    QApplication::sendEvent(&box, &composing);
+    ASSERT_NE(box.text(), whole) << "room was made for the pinyin";
+    box.setReadOnly(true);
+    box.showText(typed);
+    EXPECT_EQ(box.text(), whole);
+    EXPECT_EQ(box.textMargins().left(), 40) << "the margin moved for the wide pinyin is back";
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -67,6 +70,22 @@ void InputBox::showText(const QString &text)
 {
     const qsizetype from = tailStart(text, keepCount());
     const QStringView tail = QStringView(text).mid(from);
+    if (m_composing) {
+        // The clock tick's refresh leaves the pinyin and the room made for it
+        // alone; a change of the text ends the composition in the box first.
+        const QString shown = QLineEdit::text();
+        if (from == m_shownFrom && !isReadOnly() && tail.size() == m_leftOut.size() + shown.size() &&
+            tail.startsWith(m_leftOut) && tail.endsWith(shown))
+            return;
+        if (!isReadOnly()) {
+            showPreedit({}, {});
+        } else {
+            // A locked box takes no input-method event: filled again below.
+            m_leftOut.clear();
+            m_composing = false;
+            restoreMargins();
+        }
+    }
     const QString shown = QLineEdit::text();
     if (from != m_shownFrom) {
         // The tail moved on (or back): fill the box again, once in a while.
@@ -84,6 +103,88 @@ void InputBox::showText(const QString &text)
             setText(tail.toString());
     }
     caretToEnd();
+}
+
+int InputBox::lineWidth() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    // A line edit keeps two pixels clear on either side of its text.
+    return contents.marginsRemoved(m_marginsMoved ? m_margins : textMargins()).width() - 4;
+}
+
+void InputBox::showPreedit(const QString &preedit, const QList<QInputMethodEvent::Attribute> &attributes)
+{
+    if (isReadOnly())
+        return; // the line edit would not take the event
+    const QString held = m_leftOut + QLineEdit::text();
+    qsizetype start = 0; // where the shown text starts in held
+    int overflow = 0;    // how much wider than the box the pre-edit is
+    if (!preedit.isEmpty()) {
+        // A line edit holding text and pre-edit that fit keeps them at its left
+        // edge, whatever the caret; a pixel more spares rounding.
+        const QFontMetricsF metrics(font());
+        const auto advance = [&](qsizetype from, qsizetype to) {
+            return to - from == 1 ? metrics.horizontalAdvance(held[from])
+                                  : metrics.horizontalAdvance(held.mid(from, to - from));
+        };
+        const qreal room = lineWidth() - 2;
+        const qreal pinyin = metrics.horizontalAdvance(preedit);
+        qreal left = room - pinyin;
+        start = held.size();
+        while (start > 0) {
+            qsizetype before = start - 1;
+            if (before > 0 && held[before].isLowSurrogate() && held[before - 1].isHighSurrogate())
+                --before;
+            const qreal width = advance(before, start);
+            if (width > left)
+                break;
+            left -= width;
+            start = before;
+        }
+        // Shaped together, characters can come out wider than one by one.
+        while (start < held.size() && metrics.horizontalAdvance(held.mid(start) + preedit) > room)
+            start += held[start].isHighSurrogate() && start + 1 < held.size() ? 2 : 1;
+        if (start == held.size())
+            overflow = int(std::ceil(pinyin - room));
+    }
+
+    // The text is cut and given back through the event itself: setting it
+    // or moving the caret would end the composition in the input method.
+    QList<QInputMethodEvent::Attribute> forwarded = attributes;
+    const qsizetype was = m_leftOut.size();
+    QString giveBack;
+    if (start < was) {
+        giveBack = m_leftOut.mid(start);
+        // The given-back text goes in at the start; the caret stays at the end.
+        forwarded.append({QInputMethodEvent::Selection, int(held.size() - start), 0, {}});
+    }
+    QInputMethodEvent event(preedit, forwarded);
+    if (start != was)
+        event.setCommitString(giveBack, -cursorPosition(), int(std::max<qsizetype>(0, start - was)));
+    m_leftOut = held.left(start);
+    QLineEdit::inputMethodEvent(&event);
+    m_composing = !preedit.isEmpty();
+
+    // Pinyin wider than the box on its own: its end stays in view, its start
+    // goes out at the left.
+    if (overflow > 0) {
+        if (!m_marginsMoved)
+            m_margins = textMargins();
+        m_marginsMoved = true;
+        setTextMargins(m_margins.left() - overflow, m_margins.top(), m_margins.right(), m_margins.bottom());
+    } else {
+        restoreMargins();
+    }
+}
+
+void InputBox::restoreMargins()
+{
+    if (!m_marginsMoved)
+        return;
+    m_marginsMoved = false;
+    setTextMargins(m_margins);
 }
 
 void InputBox::caretToEnd()
@@ -141,6 +242,7 @@ void InputBox::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
+    event->accept();
     // The box shows the pre-edit while a word is being composed; the commit
     // goes to the engine alone. Selections and replacements an input method
     // asks for would edit the text behind the engine's back.
@@ -149,20 +251,19 @@ void InputBox::inputMethodEvent(QInputMethodEvent *event)
         if (a.type != QInputMethodEvent::Selection)
             attributes.append(a);
     }
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() && m_handlers.commit) {
+        // The word goes after the whole typed text; pinyin that follows
+        // in the same event makes its room again.
+        if (m_composing)
+            showPreedit({}, {});
+        m_handlers.commit(commit);
+        emit delivered();
+    }
     // A commit with no pre-edit before or after it leaves the box as it is:
     // passing it on would lay the text out once more for nothing.
-    const bool composing = !event->preeditString().isEmpty();
-    if (composing || m_composing) {
-        QInputMethodEvent preedit(event->preeditString(), attributes);
-        QLineEdit::inputMethodEvent(&preedit);
-        m_composing = composing;
-    }
-    event->accept();
-    const QString commit = event->commitString();
-    if (commit.isEmpty() || !m_handlers.commit)
-        return;
-    m_handlers.commit(commit);
-    emit delivered();
+    if (!event->preeditString().isEmpty() || m_composing)
+        showPreedit(event->preeditString(), attributes);
 }
 
 void InputBox::mousePressEvent(QMouseEvent *event)

@@ -9,7 +9,14 @@
 // a line edit lays out and shapes all of its text on every change and paint,
 // so a whole test's input would make each key slower the further the user
 // gets. Earlier text has scrolled out of sight anyway.
+//
+// Pinyin being composed goes after the typed text. Input methods that put
+// their caret at the start of the pinyin would leave the rest of it past the
+// right edge (a line edit scrolls only as far as its caret), so while pinyin
+// is shown the box leaves out as much of the typed text's start as makes
+// room for it, and takes that back with the commit.
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 #include <functional>
@@ -62,8 +69,17 @@ class InputBox : public QLineEdit
   private:
     void caretToEnd();
     qsizetype keepCount() const;
+    // Shows preedit (none: ends the composition in the box) after the typed
+    // text, with room made for it.
+    void showPreedit(const QString &preedit, const QList<QInputMethodEvent::Attribute> &attributes);
+    void restoreMargins();
+    // The width the line edit lays its text out in, with the window's margins.
+    int lineWidth() const;
     Handlers m_handlers;
     qsizetype m_shownFrom = 0;
     mutable qsizetype m_keep = 0; // 0: measure again
     bool m_composing = false;     // a pre-edit is on show
+    QString m_leftOut;            // the start of the shown text, left out for the pre-edit
+    QMargins m_margins;           // the window's text margins while a wide pre-edit moves them
+    bool m_marginsMoved = false;
 };
