@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 
 namespace
 {
@@ -207,6 +208,21 @@ TEST_F(SdlBackEnd, DamagedMidiIsRefused)
     EXPECT_TRUE(error.contains(QStringLiteral("已损坏"))) << error.toStdString();
     p->play();
     p->close();
+}
+
+// SDL would turn them into quit events nobody reads: the client could then
+// not be stopped by a logout, a shutdown or kill.
+TEST_F(SdlBackEnd, StopSignalsStillEndTheProgram)
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    SdlAudio audio;
+    ASSERT_EQ(audio.unavailable(), QString());
+    for (const int s : {SIGTERM, SIGINT}) {
+        struct sigaction now = {};
+        ASSERT_EQ(sigaction(s, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << s;
+    }
 }
 
 TEST_F(SdlBackEnd, NoDeviceIsSaidAndEveryCommandIsSilent)

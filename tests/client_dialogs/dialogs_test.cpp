@@ -444,6 +444,25 @@ TEST_F(Records, ViewerShowsAndDeletesTheRecordsOfHostileNames)
     }
 }
 
+// Enter is how a pupil closes the window; 删除 asks nothing, so Enter must
+// not reach it.
+TEST_F(Records, EnterClosesTheViewerAndDeletesNothing)
+{
+    const QString user = u("小明");
+    ASSERT_TRUE(store.ensureUser(user));
+    ASSERT_TRUE(
+        store.appendRecord(user, texts("1分00秒", "36分", "40"), QDateTime(QDate(2026, 3, 9), QTime(9, 5))));
+    frmRecord w(user, prompts);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.recordGrid->setFocus();
+    w.recordGrid->selectRow(0);
+    QTest::keyClick(w.recordGrid, Qt::Key_Return);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.recordGrid->model()->rowCount(), 1);
+}
+
 // The column widths were set for a narrower font: no heading and no value
 // of a long test may be cut off.
 TEST_F(Records, EveryHeadingAndValueFitsItsColumn)

@@ -104,6 +104,28 @@ TEST_F(PageWindows, NewsSlotsShareOneCentredWindowAndTheLaterWins)
     }));
 }
 
+TEST_F(PageWindows, ALinkToANewWindowOpensInTheUsersBrowser)
+{
+    // The shipped news pages link the ranking board this way.
+    const QString board = page(u("board.htm"), "<html><body>board</body></html>");
+    const QString news = page(u("news.htm"), "<html><head><title>news</title></head><body style='margin:0'>"
+                                             "<a href='board.htm' target='_blank' style='display:block;"
+                                             "width:100vw;height:100vh'>board</a></body></html>");
+    setSlot(1, 1, 1, news);
+    WebPopups popups(*service);
+    popups.scheduler().tick();
+    frmNews *window = popups.newsWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(pumpUntil([&] { return window->browser->title() == u("news"); }, 20000));
+
+    QWidget *surface = window->browser->focusProxy();
+    ASSERT_TRUE(surface);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return !launcher.opened.isEmpty(); }, 20000));
+    EXPECT_EQ(launcher.opened, QStringList{board});
+    EXPECT_EQ(window->browser->url().toString(), news); // the news stays put
+}
+
 TEST_F(PageWindows, AboutShowsTheVersionAndThePageShippedInTheProgramFolder)
 {
     const QString shipped = QUrl::fromLocalFile(u(ZUVE_SOURCE_DIR "/data/about/about.htm")).toString();

@@ -241,6 +241,9 @@ SdlAudio::SdlAudio(const Config &config) : m_bufferFrames(config.bufferFrames)
         m_unavailable = noDevice(); // the mixer is someone else's
         return;
     }
+    // SDL would take SIGTERM and SIGINT for quit events that no one reads,
+    // and the client would no longer end on a logout, a shutdown or kill.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         m_unavailable = noDevice();
         s_instance = nullptr;

@@ -62,6 +62,9 @@ frmRecord::frmRecord(const QString &user, desktop::Prompts &prompts, QWidget *pa
     resize(size);
     screencentre::centre(this, parent);
 
+    // 删除 asks nothing: Enter, the usual way out, must not land on it.
+    okButton->setDefault(true);
+    deleteButton->setAutoDefault(false);
     connect(deleteButton, &QPushButton::clicked, this, &frmRecord::deleteClicked);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -91,13 +91,13 @@ class SitePages
     // the copy in the program folder.
     QString aboutUrl();
     void visitSite();
+    // An address for the user's browser, such as a page link to a new window.
+    void open(const QString &url);
 
     // The news window's page when [NAVI] names none.
     QString defaultNaviPage() const;
 
   private:
-    void open(const QString &url);
-
     WebService &m_web;
     PopupWindows &m_windows;
 };

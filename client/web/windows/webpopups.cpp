@@ -2,8 +2,11 @@
 
 #include "client/shell/windows/frmMain.h"
 #include "client/web/windows/frmAbout.h"
+#include "client/web/windows/webengine.h"
 
 #include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
 
 namespace
 {
@@ -14,6 +17,11 @@ template <typename Window> Window *popup(Window *w)
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_QuitOnClose, false);
     return w;
+}
+
+void linksToBrowser(QWebEngineView *view, web::SitePages &pages)
+{
+    webengine::setLinkOpener(view, [&pages](const QUrl &url) { pages.open(url.toString()); });
 }
 
 } // namespace
@@ -54,21 +62,26 @@ void WebPopups::attach(frmMain &w)
 void WebPopups::showAbout()
 {
     frmAbout dialog(m_pages.aboutUrl(), m_window);
+    linksToBrowser(dialog.webAbout, m_pages);
     dialog.exec();
 }
 
 void WebPopups::showNews(const web::NewsRequest &request)
 {
-    if (!m_news)
+    if (!m_news) {
         m_news = popup(new frmNews);
+        linksToBrowser(m_news->browser, m_pages);
+    }
     m_news->showRequest(request);
 }
 
 frmAD &WebPopups::advert(const QString &firstUrl, bool *created)
 {
     *created = !m_advert;
-    if (!m_advert)
+    if (!m_advert) {
         m_advert = popup(new frmAD(firstUrl));
+        linksToBrowser(m_advert->browser, m_pages);
+    }
     return *m_advert;
 }
 
