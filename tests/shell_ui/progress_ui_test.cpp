@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 namespace
 {
@@ -130,6 +132,19 @@ TEST_F(Progress, TwoHundredTestsAsChartsTablesAndWeakCharacters)
 }
 
 // A user with no tests yet: no charts to draw, no weak characters, nothing to practise.
+// The numbers beside a chart are read out and read off: every column shows
+// without scrolling sideways, also at the large font on a school screen.
+TEST_F(Progress, ChartTablesShowEveryColumnAtTheLargeFont)
+{
+    frmProgress w(u("小明"), store, prompts, clock, 1.4);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableWidget *speeds = w.tables[size_t(progress::Measure::Speed)];
+    ASSERT_TRUE(speeds->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(speeds->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(Progress, ANewUserSeesWhatWillComeHere)
 {
     ASSERT_TRUE(store.ensureUser(u("新同学")));

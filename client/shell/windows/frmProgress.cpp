@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -272,6 +273,10 @@ void frmProgress::fillChart(progress::Measure m)
         t->setItem(r, 3, cell(number(average[r])));
     }
     t->resizeColumnsToContents();
+    // Every column readable without scrolling sideways, also at the large
+    // font: the chart beside it gives way.
+    t->setMinimumWidth(t->horizontalHeader()->length() + t->verticalScrollBar()->sizeHint().width() +
+                       2 * t->frameWidth());
     // The latest test is the one a pupil looks for first.
     if (!values.isEmpty())
         t->scrollToBottom();
