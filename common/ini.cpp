@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -117,7 +118,7 @@ QString singleLine(QStringView value)
 
 } // namespace
 
-qint32 leadingInt(QStringView text)
+qint64 leadingWide(QStringView text)
 {
     qsizetype i = 0;
     while (i < text.size() && isBlank(text[i]))
@@ -128,16 +129,18 @@ qint32 leadingInt(QStringView text)
         ++i;
     }
     qint64 v = 0;
-    const qint64 limit =
-        negative ? -qint64(std::numeric_limits<qint32>::min()) : std::numeric_limits<qint32>::max();
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
         v = v * 10 + (text[i].unicode() - u'0');
-        if (v > limit) {
-            v = limit;
+        if (v > kWideCap)
             break;
-        }
     }
-    return qint32(negative ? -v : v);
+    return negative ? -v : v;
+}
+
+qint32 leadingInt(QStringView text)
+{
+    return qint32(std::clamp(leadingWide(text), qint64(std::numeric_limits<qint32>::min()),
+                             qint64(std::numeric_limits<qint32>::max())));
 }
 
 qint32 readInt(const QString &path, QStringView section, QStringView key)

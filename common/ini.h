@@ -23,6 +23,10 @@ bool writeText(const QString &path, QStringView section, QStringView key, QStrin
 // The leading decimal integer of a text (blanks and one sign allowed before
 // the digits); 0 when there is none. Saturates at the 32-bit range.
 qint32 leadingInt(QStringView text);
+// The same number as wide as it is written, capped at kWideCap: a value past
+// any integer type the callers hold still reads as past it.
+inline constexpr qint64 kWideCap = qint64(1) << 40;
+qint64 leadingWide(QStringView text);
 
 } // namespace ini
 

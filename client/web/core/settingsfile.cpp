@@ -13,31 +13,10 @@ namespace web
 namespace
 {
 
-// The leading whole number of an INI value, as wide as it is written (capped
-// far beyond 32 bits, so any overflow is still one).
-qint64 leadingWide(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    qint64 v = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        v = v * 10 + (text[i].unicode() - u'0');
-        if (v > (qint64(1) << 40))
-            break;
-    }
-    return negative ? -v : v;
-}
-
 template <typename T>
 std::optional<T> readFitting(const QString &section, const QString &key, const QString &file)
 {
-    const qint64 v = leadingWide(ReadIniText(section, key, file));
+    const qint64 v = ini::leadingWide(ReadIniText(section, key, file));
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
         return std::nullopt;
     return T(v);
