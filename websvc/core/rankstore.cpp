@@ -233,10 +233,24 @@ RankStore::Outcome RankStore::store(const Submission &s, qint64 *id)
         m_db.rollback();
         return Outcome::Replay;
     }
-    const QVariantList values = {s.fileId,      s.name,       s.location,   s.scoreTenths,    s.speed,
-                                 s.accuracy,    s.right,      s.wrong,      s.elapsedSeconds, s.elapsedText,
-                                 s.deleteCount, s.endTime,    s.systemUser, s.computerName,   s.clientIp,
-                                 s.peer,        s.recordHash, s.received};
+    const QVariantList values = {s.fileId,
+                                 s.result.name,
+                                 s.result.location,
+                                 s.result.scoreTenths,
+                                 s.result.speed,
+                                 s.result.accuracy,
+                                 s.result.right,
+                                 s.result.wrong,
+                                 s.result.elapsedSeconds,
+                                 s.result.elapsedText,
+                                 s.result.deleteCount,
+                                 s.endTime,
+                                 s.systemUser,
+                                 s.computerName,
+                                 s.clientIp,
+                                 s.peer,
+                                 s.recordHash,
+                                 s.received};
     for (const QVariant &v : values)
         m_insert->addBindValue(v);
     if (!m_insert->exec() || !m_insert->next()) {
@@ -249,7 +263,7 @@ RankStore::Outcome RankStore::store(const Submission &s, qint64 *id)
     *id = m_insert->value(0).toLongLong();
     m_insert->finish();
     m_bump->addBindValue(s.fileId);
-    m_bump->addBindValue(s.scoreTenths);
+    m_bump->addBindValue(s.result.scoreTenths);
     if (!m_bump->exec()) {
         fail(*m_bump);
         m_db.rollback();

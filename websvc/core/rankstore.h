@@ -6,6 +6,8 @@
 // Besides the results a count per article and score keeps the place of a
 // new result a sum over a few thousand rows, whatever the number of results.
 
+#include "websvc/core/rankcheck.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -19,16 +21,7 @@ namespace websvc
 
 struct Submission {
     QString fileId;
-    QString name;
-    QString location;
-    int scoreTenths = 0;
-    int speed = 0;
-    int accuracy = 0;
-    int right = 0;
-    int wrong = 0;
-    int elapsedSeconds = 0;
-    QString elapsedText;
-    int deleteCount = 0;
+    CheckedResult result; // what the ranking shows, as checked
     QString endTime;
     // For the operator only; never shown on a page.
     QString systemUser;

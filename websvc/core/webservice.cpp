@@ -285,20 +285,9 @@ WebService::Reply WebService::submit(const QString &rankstr, const QHostAddress 
         checkRecord(record, article, article ? m_folder.articleLength(*article) : std::nullopt);
     if (!checked.result)
         return refused(checked.refusal);
-    const CheckedResult &r = *checked.result;
-
     Submission s;
     s.fileId = article->fileId;
-    s.name = r.name;
-    s.location = r.location;
-    s.scoreTenths = r.scoreTenths;
-    s.speed = r.speed;
-    s.accuracy = r.accuracy;
-    s.right = r.right;
-    s.wrong = r.wrong;
-    s.elapsedSeconds = r.elapsedSeconds;
-    s.elapsedText = r.elapsedText;
-    s.deleteCount = r.deleteCount;
+    s.result = *checked.result;
     s.endTime = record.endTime;
     s.systemUser = record.systemUser;
     s.computerName = record.computerName;
